@@ -5,7 +5,6 @@
 #include <exception>
 
 #include <ida/ida.h>
-#include <sunlinsol/sunlinsol_band.h>
 #include <sunmatrix/sunmatrix_band.h>
 #include <sundials/sundials_context.h>
 
@@ -306,7 +305,7 @@ int runDroplet(SUNContext context) {
     // faces. The band matrix keeps mu + ml upper diagonals for the factorisation.
     const sunindextype halfBand = static_cast<sunindextype>(2 * d->nvar);
     run.A = SUNBandMatrix(static_cast<sunindextype>(d->neq), halfBand, halfBand, context);
-    run.LS = SUNLinSol_Band(run.y, run.A, context);
+    run.LS = newRowScaledBandSolver(run.y, run.A, context);
     run.flag = IDASetLinearSolver(run.mem, run.LS, run.A);
     setConstraints(run);
     run.flag = IDASetSuppressAlg(run.mem, d->suppressAlg);
