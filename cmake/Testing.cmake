@@ -34,6 +34,7 @@ function(droplet_add_benchmarks folder)
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
     target_compile_definitions(${name} PRIVATE
-      SHARED_DIR="${DROPLET_SHARED_DIR}" SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      SHARED_DIR="${DROPLET_SHARED_DIR}" SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      BINARY_DIR="${CMAKE_BINARY_DIR}")
   endforeach()
 endfunction()
