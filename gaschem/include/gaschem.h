@@ -50,6 +50,9 @@ public:
     ~IdealGasMix();
     IdealGasMix(const IdealGasMix&) = delete;
     IdealGasMix& operator=(const IdealGasMix&) = delete;
+    // An independent mixture of the same mechanism in the same state, sharing nothing
+    // with this one: one object per thread, without reading the files again.
+    std::unique_ptr<IdealGasMix> clone() const;
 
     // --- species and elements ---
     std::size_t nSpecies() const;
@@ -134,6 +137,7 @@ public:
     const Mechanism& mechanism() const { return *mech_; }
 
 private:
+    IdealGasMix(const Mechanism& mechanism, const MixState& state);
     std::unique_ptr<Mechanism> mech_;
     std::unique_ptr<MixState> state_;
 };

@@ -116,6 +116,13 @@ IdealGasMix::IdealGasMix(const std::string& chemistryFile, const std::string& ph
     }
 }
 
+IdealGasMix::IdealGasMix(const Mechanism& mechanism, const MixState& state)
+    : mech_(std::make_unique<Mechanism>(mechanism)), state_(std::make_unique<MixState>(state)) {}
+
+std::unique_ptr<IdealGasMix> IdealGasMix::clone() const {
+    return std::unique_ptr<IdealGasMix>(new IdealGasMix(*mech_, *state_));
+}
+
 IdealGasMix::~IdealGasMix() = default;
 
 // --- species and elements ---

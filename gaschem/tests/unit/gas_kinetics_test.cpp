@@ -515,3 +515,24 @@ TEST(GasKinetics, EquationStringsMatchTheMechanismText) {
     EXPECT_DOUBLE_EQ(gas.productStoichCoeff(gas.speciesIndex("H2O2"), i), 1.0);
     EXPECT_DOUBLE_EQ(gas.productStoichCoeff(gas.speciesIndex("OH"), i), 0.0);
 }
+
+// A clone is a second, independent mixture: the same state and rates at first, and
+// neither follows the other's later state changes (one object per thread).
+TEST(GasKinetics, CloneStartsEqualAndThenStandsAlone) {
+    IdealGasMix gas(kMech + "gri30/gri30.yaml");
+    gas.setState_TPX(1500.0, 2.0e5, "CH4:1, O2:2, N2:7.52, OH:0.01");
+    std::unique_ptr<IdealGasMix> copy = gas.clone();
+    const std::size_t K = gas.nSpecies();
+    std::vector<double> original(K), cloned(K);
+    gas.getNetProductionRates(original.data());
+    copy->getNetProductionRates(cloned.data());
+    EXPECT_EQ(original, cloned);
+    EXPECT_EQ(gas.density(), copy->density());
+
+    copy->setState_TPX(900.0, 1.0e5, "H2:2, O2:1");
+    gas.getNetProductionRates(cloned.data());
+    EXPECT_EQ(original, cloned);
+    EXPECT_EQ(gas.temperature(), 1500.0);
+    EXPECT_EQ(copy->temperature(), 900.0);
+    EXPECT_NE(gas.density(), copy->density());
+}
