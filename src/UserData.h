@@ -107,6 +107,9 @@ struct UserDataTag {
     // inside a residual call: a switch that flips between the iterates of one step
     // breaks the Newton iteration and the difference-quotient Jacobian.
     int surfaceAtLimit;
+    // Per-thread gas objects of the difference-quotient Jacobian; owned by the run
+    // driver, null when the integrator forms its Jacobian itself.
+    struct JacobianWorkers* jacobianWorkers;
 };
 
 typedef UserDataTag* UserData;

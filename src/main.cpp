@@ -24,13 +24,16 @@ struct Run {
     void* mem = nullptr;
     SUNMatrix A = nullptr;
     SUNLinearSolver LS = nullptr;
+    JacobianWorkers* jacobian = nullptr;
     int flag = 0;
 
     double* yData() const { return N_VGetArrayPointer_OpenMP(y); }
     double* ydotData() const { return N_VGetArrayPointer_OpenMP(ydot); }
-    // End of a run once the integrator exists, completed or failed: the linear solver
-    // and the matrix, then the integrator, vectors and record with their messages.
+    // End of a run once the integrator exists, completed or failed: the Jacobian's gas
+    // objects, the linear solver and the matrix, then the integrator, vectors and record
+    // with their messages.
     void finish() {
+        freeJacobianWorkers(jacobian);
         SUNLinSolFree(LS);
         SUNMatDestroy(A);
         freeAtLast(mem, &y, &ydot, &res, &id, &atolv, &constraints, data);
@@ -38,6 +41,7 @@ struct Run {
     // A run that stops during set-up gives everything back without a word, so the
     // console shows only the reason.
     void discard() {
+        freeJacobianWorkers(jacobian);
         IDAFree(&mem);
         SUNLinSolFree(LS);
         SUNMatDestroy(A);
@@ -210,6 +214,7 @@ void statistics(const Run& run, int order, double t, double dt, double dxRatio) 
     IDAGetNumNonlinSolvConvFails(run.mem, &convergenceFails);
     IDAGetNumJacEvals(run.mem, &jacobians);
     IDAGetNumLinResEvals(run.mem, &jacobianResiduals);
+    jacobianResiduals += jacobians * static_cast<long>(jacobianColumnGroups(run.data));
     std::printf("etf = %ld ,nlsf= %ld ,J=%ld ,R=%ld ,o=%d ,", errorTestFails, convergenceFails,
                 jacobians, jacobianResiduals, order);
     std::printf("Time=%15.6e s,", t);
@@ -307,6 +312,13 @@ int runDroplet(SUNContext context) {
     run.A = SUNBandMatrix(static_cast<sunindextype>(d->neq), halfBand, halfBand, context);
     run.LS = newRowScaledBandSolver(run.y, run.A, context);
     run.flag = IDASetLinearSolver(run.mem, run.LS, run.A);
+    run.jacobian = newJacobianWorkers(d, run.mem, run.constraints, context);
+    if (!run.jacobian) {
+        run.discard();
+        return -1;
+    }
+    d->jacobianWorkers = run.jacobian;
+    run.flag = IDASetJacFn(run.mem, bandJacobian);
     setConstraints(run);
     run.flag = IDASetSuppressAlg(run.mem, d->suppressAlg);
     if (check_flag(&run.flag, "IDASetSuppressAlg", 1)) {

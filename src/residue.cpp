@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <string>
 #include <vector>
@@ -28,9 +29,9 @@ double* currentPsi(const UserDataTag* data) {
     return data->adaptiveGrid ? data->grid->x : data->uniformGrid;
 }
 
-// Work arrays of the gas-phase evaluations. The program evaluates on one thread with
-// one gas object, so one set serves every call; it only grows, so the residual does
-// not allocate once the first call has sized it.
+// Work arrays of the gas-phase evaluations, one set per thread (the Jacobian evaluates
+// residuals on several threads, each with its own gas object). A set only grows, so
+// the residual does not allocate once the first call on a thread has sized it.
 struct Scratch {
     std::vector<double> faceY, moleLeft, moleRight, moleGradient;  // getTransport
     std::vector<double> fluxLeft, fluxRight, production, enthalpyRT, cpR;  // residue
@@ -41,7 +42,7 @@ struct Scratch {
             v->assign(nsp, 0.0);
     }
 };
-Scratch scratch;
+thread_local Scratch scratch;
 
 size_t speciesByName(const UserDataTag* data, const char* name) {
     size_t found = 0;
@@ -666,10 +667,13 @@ bool liquidComposition(const double* dropMoleFrac, double z[2]) {
 // differences by the tiny increments of unrelated unknowns (Mdot, far mass fractions)
 // and ruins the Newton iteration. Reusing the value of an identical state keeps the
 // residual a function of its arguments.
+// One memo serves every thread, so that a residual evaluated on any thread sees the
+// same liquid values for the same state.
 class LiquidMemo {
 public:
     template <class Evaluate>
     double operator()(const double* X, double T, double P, Evaluate evaluate) {
+        const std::lock_guard<std::mutex> lock(mutex_);
         const double key[4] = {X[0], X[1], T, P};
         for (int i = 0; i < count_; ++i)
             if (std::equal(key, key + 4, keys_[i])) return values_[i];
@@ -683,6 +687,7 @@ public:
 
 private:
     static constexpr int size = 8;
+    std::mutex mutex_;
     double keys_[size][4] = {};
     double values_[size] = {};
     int count_ = 0, next_ = 0;

@@ -5,8 +5,15 @@
 #include <cstdio>
 #include <vector>
 
+#include <memory>
+
+#include <ida/ida.h>
+#include <omp.h>
 #include <sunlinsol/sunlinsol_band.h>
 #include <sunmatrix/sunmatrix_band.h>
+
+#include "UserData.h"
+#include "residue.h"
 
 int allocateSolution(unsigned long neq, int nThreads, N_Vector* y, N_Vector* ydot, N_Vector* id,
                      N_Vector* res, N_Vector* atolv, N_Vector* constraints, SUNContext context) {
@@ -124,3 +131,136 @@ SUNLinearSolver newRowScaledBandSolver(N_Vector y, SUNMatrix A, SUNContext conte
     S->content = content;
     return S;
 }
+
+// ---------------------------------------------------------------- Jacobian
+
+struct JacobianWorkers {
+    struct Worker {
+        std::unique_ptr<gaschem::IdealGasMix> gas;
+        std::unique_ptr<gaschem::Transport> trans;
+        UserDataTag data;  // the run record with this worker's gas and transport
+        N_Vector y = nullptr, yp = nullptr, r = nullptr;
+    };
+    void* idaMem = nullptr;
+    N_Vector constraints = nullptr;
+    N_Vector weights = nullptr;
+    std::vector<Worker> workers;
+};
+
+JacobianWorkers* newJacobianWorkers(const UserDataTag* data, void* idaMem, N_Vector constraints,
+                                    SUNContext context) {
+    auto jacobian = std::make_unique<JacobianWorkers>();
+    jacobian->idaMem = idaMem;
+    jacobian->constraints = constraints;
+    const sunindextype neq = static_cast<sunindextype>(data->neq);
+    jacobian->weights = N_VNew_OpenMP(neq, 1, context);
+    jacobian->workers.resize(static_cast<size_t>(std::max(1, data->nThreads)));
+    try {
+        for (JacobianWorkers::Worker& w : jacobian->workers) {
+            w.gas = data->gas->clone();
+            w.trans.reset(gaschem::newTransportMgr(data->trans->transportModel(), w.gas.get(), 0, 1));
+            w.y = N_VNew_OpenMP(neq, 1, context);
+            w.yp = N_VNew_OpenMP(neq, 1, context);
+            w.r = N_VNew_OpenMP(neq, 1, context);
+            if (!w.y || !w.yp || !w.r) throw std::bad_alloc();
+        }
+    } catch (const std::exception&) {
+        std::puts("Allocation Failed!");
+        freeJacobianWorkers(jacobian.release());
+        return nullptr;
+    }
+    if (!jacobian->weights) {
+        std::puts("Allocation Failed!");
+        freeJacobianWorkers(jacobian.release());
+        return nullptr;
+    }
+    return jacobian.release();
+}
+
+void freeJacobianWorkers(JacobianWorkers* jacobian) {
+    if (!jacobian) return;
+    for (JacobianWorkers::Worker& w : jacobian->workers) {
+        for (N_Vector v : {w.y, w.yp, w.r})
+            if (v) N_VDestroy(v);
+    }
+    if (jacobian->weights) N_VDestroy(jacobian->weights);
+    delete jacobian;
+}
+
+int fillBandJacobian(JacobianWorkers* jacobian, const UserDataTag* data, realtype t, realtype cj,
+                     realtype h, const realtype* weights, N_Vector y, N_Vector yp, N_Vector r,
+                     SUNMatrix J) {
+    const size_t nvar = data->nvar, npts = data->npts, neq = data->neq;
+    const realtype* constraint = jacobian->constraints ? N_VGetArrayPointer(jacobian->constraints) : nullptr;
+    const realtype* y0 = N_VGetArrayPointer(y);
+    const realtype* yp0 = N_VGetArrayPointer(yp);
+    const realtype* r0 = N_VGetArrayPointer(r);
+    const double srur = std::sqrt(UNIT_ROUNDOFF);
+
+    // The integrator's increment for unknown c: about sqrt(roundoff) in relative terms,
+    // at least one unit of its error weight, signed along h y', and away from a
+    // constraint's forbidden side.
+    auto increment = [&](size_t c) {
+        double inc = std::max(srur * std::max(std::fabs(y0[c]), std::fabs(h * yp0[c])), 1.0 / weights[c]);
+        if (h * yp0[c] < 0.0) inc = -inc;
+        inc = (y0[c] + inc) - y0[c];
+        const double k = constraint ? constraint[c] : 0.0;
+        if ((std::fabs(k) == 1.0 && (y0[c] + inc) * k < 0.0) || (std::fabs(k) == 2.0 && (y0[c] + inc) * k <= 0.0))
+            inc = -inc;
+        return inc;
+    };
+
+    SUNMatZero(J);
+    for (JacobianWorkers::Worker& w : jacobian->workers) {
+        w.data = *data;
+        w.data.gas = w.gas.get();
+        w.data.trans = w.trans.get();
+    }
+    const int groups = static_cast<int>(jacobianColumnGroups(data));
+    int status = 0;
+#pragma omp parallel for schedule(dynamic) num_threads(static_cast<int>(jacobian->workers.size()))
+    for (int g = 0; g < groups; ++g) {
+        JacobianWorkers::Worker& w = jacobian->workers[static_cast<size_t>(omp_get_thread_num())];
+        realtype* yw = N_VGetArrayPointer(w.y);
+        realtype* ypw = N_VGetArrayPointer(w.yp);
+        const realtype* rw = N_VGetArrayPointer(w.r);
+        std::copy(y0, y0 + neq, yw);
+        std::copy(yp0, yp0 + neq, ypw);
+        const size_t unknown = static_cast<size_t>(g) % nvar, first = static_cast<size_t>(g) / nvar;
+        for (size_t p = first; p < npts; p += 3) {
+            const size_t c = p * nvar + unknown;
+            const double inc = increment(c);
+            yw[c] += inc;
+            ypw[c] += cj * inc;
+        }
+        const int flag = residue(t, w.y, w.yp, w.r, &w.data);
+        if (flag != 0) {
+#pragma omp critical(jacobianStatus)
+            status = status < 0 ? status : flag;
+            continue;
+        }
+        // Column c touches the rows of its own point and of the two neighbours only.
+        for (size_t p = first; p < npts; p += 3) {
+            const size_t c = p * nvar + unknown;
+            const double inc = yw[c] - y0[c];
+            realtype* column = SUNBandMatrix_Column(J, static_cast<sunindextype>(c));
+            const size_t rowBegin = (p == 0 ? 0 : p - 1) * nvar, rowEnd = std::min(npts, p + 2) * nvar;
+            for (size_t i = rowBegin; i < rowEnd; ++i)
+                SM_COLUMN_ELEMENT_B(column, static_cast<sunindextype>(i), static_cast<sunindextype>(c)) =
+                    (rw[i] - r0[i]) / inc;
+        }
+    }
+    return status;
+}
+
+int bandJacobian(realtype t, realtype cj, N_Vector y, N_Vector yp, N_Vector r, SUNMatrix J,
+                 void* user_data, N_Vector, N_Vector, N_Vector) {
+    const UserDataTag* data = static_cast<UserDataTag*>(user_data);
+    JacobianWorkers* jacobian = data->jacobianWorkers;
+    realtype h = 0.0;
+    IDAGetCurrentStep(jacobian->idaMem, &h);
+    IDAGetErrWeights(jacobian->idaMem, jacobian->weights);
+    return fillBandJacobian(jacobian, data, t, cj, h, N_VGetArrayPointer(jacobian->weights), y, yp, r, J);
+}
+
+size_t jacobianColumnGroups(const UserDataTag* data) { return 3 * data->nvar; }
