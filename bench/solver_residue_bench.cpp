@@ -1,6 +1,6 @@
-// Cost of one residual evaluation and of one difference-quotient band Jacobian (the
-// 4*nvar + 1 residual evaluations with which the integrator fills a band matrix of
-// half-bandwidth 2*nvar) for the two shipped examples on 100 and 200 points.
+// Cost of one residual evaluation and of one difference-quotient band Jacobian (3*nvar
+// residual evaluations on one or two threads) for the two shipped examples on 100 and
+// 200 points.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +20,8 @@
 
 #include "UserData.h"
 #include "residue.h"
+#include "solution.h"
+#include <sunmatrix/sunmatrix_band.h>
 
 namespace {
 
@@ -92,26 +94,32 @@ void BM_Residual(benchmark::State& state) {
     state.counters["nvar"] = double(run.data->nvar);
 }
 
+// The program's Jacobian (3*nvar residuals, column groups shared among threads), with
+// the run's relative tolerance and unit absolute tolerances in the weights.
 void BM_BandJacobian(benchmark::State& state) {
     ExampleRun& run = example(exampleName(int(state.range(0))), size_t(state.range(1)));
     if (!run.data) {
         state.SkipWithError("example set-up failed");
         return;
     }
-    double* y = N_VGetArrayPointer_OpenMP(run.y);
-    const size_t width = 4 * run.data->nvar + 1, neq = run.data->neq;
-    const std::vector<double> base(y, y + neq);
-    for (auto _ : state) {
-        for (size_t group = 0; group < width; ++group) {
-            for (size_t j = group; j < neq; j += width) y[j] += 1e-8 * (std::fabs(y[j]) + 1e-10);
-            benchmark::DoNotOptimize(residue(0.0, run.y, run.ydot, run.res, run.data));
-            for (size_t j = group; j < neq; j += width) y[j] = base[j];
-        }
-    }
-    state.counters["residuals"] = double(width);
+    const size_t neq = run.data->neq;
+    const double* y = N_VGetArrayPointer_OpenMP(run.y);
+    std::vector<double> weights(neq);
+    for (size_t i = 0; i < neq; ++i) weights[i] = 1.0 / (run.data->relativeTolerance * std::fabs(y[i]) + 1e-9);
+    run.data->nThreads = int(state.range(2));
+    JacobianWorkers* workers = newJacobianWorkers(run.data, nullptr, nullptr, run.context);
+    const sunindextype band = sunindextype(2 * run.data->nvar);
+    SUNMatrix J = SUNBandMatrix(sunindextype(neq), band, band, run.context);
+    residue(0.0, run.y, run.ydot, run.res, run.data);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            fillBandJacobian(workers, run.data, 0.0, 1e6, 1e-6, weights.data(), run.y, run.ydot, run.res, J));
+    state.counters["residuals"] = double(jacobianColumnGroups(run.data));
+    SUNMatDestroy(J);
+    freeJacobianWorkers(workers);
 }
 
 BENCHMARK(BM_Residual)->ArgsProduct({{0, 1}, {100, 200}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BandJacobian)->ArgsProduct({{0, 1}, {100, 200}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandJacobian)->ArgsProduct({{0, 1}, {100, 200}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
