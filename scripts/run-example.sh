@@ -2,13 +2,13 @@
 # Installs what is missing, builds everything in build/ (Release), copies a bundled
 # example into the scratch folder ./run-example/ and runs one of the programs there.
 #   scripts/run-example.sh [program] [example]
-#     program: dropletIdeal (default), dropletIdealAlt or dropletNonIdeal
+#     program: dropletNonIdeal (default), dropletIdeal or dropletIdealAlt
 #     example: a folder of examples/ (default global-propane-heptane)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-program=${1:-dropletIdeal}
+program=${1:-dropletNonIdeal}
 example=${2:-global-propane-heptane}
 case "$program" in
   dropletIdeal|dropletIdealAlt|dropletNonIdeal) ;;
