@@ -17,19 +17,11 @@
 
 namespace {
 
-std::string globalMechanism() {
-    return std::string(SOURCE_DIR) + "/examples/global-propane-heptane/global.yaml";
-}
-
 TEST(SolverJacobian, GroupedThreadedColumnsEqualColumnByColumnQuotients) {
     const size_t npts = 8;
     TestRecord record(npts, globalMechanism());
     UserDataTag* data = record.data;
-    data->k_bath = record.species("N2") + 1;
-    data->k_drop[0] = record.species("C3H8") + 1;
-    data->k_drop[1] = record.species("N-C7H16") + 1;
-    data->dropMoleFrac[0] = 0.3;
-    data->dropMoleFrac[1] = 0.7;
+    record.setDroplet("N2", "C3H8", "N-C7H16", 0.3);
     data->metric = 2;
     data->quasiSteady = 0;  // receding surface: the liquid density enters
     data->dirichletInner = 0;  // surface energy balance: liquid cp and heat of vaporisation

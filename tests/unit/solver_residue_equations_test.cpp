@@ -53,11 +53,7 @@ TEST(SolverGasState, PointAndFaceStates) {
 // needed.
 void heldSurface(TestRecord& record) {
     UserDataTag* data = record.data;
-    data->k_bath = record.species("N2") + 1;
-    data->k_drop[0] = record.species("H2O") + 1;
-    data->k_drop[1] = record.species("H2") + 1;
-    data->dropMoleFrac[0] = 0.5;
-    data->dropMoleFrac[1] = 0.5;
+    record.setDroplet("N2", "H2O", "H2", 0.5);
     data->dirichletInner = 1;
     data->quasiSteady = 1;
 }

@@ -16,6 +16,13 @@
 
 inline std::string h2o2Mechanism() { return std::string(SHARED_DIR) + "/mechanisms/h2o2/h2o2.yaml"; }
 
+// One-step propane and n-heptane oxidation of the bundled example, with the fuel orders
+// 0.1 and 0.25 and the oxygen orders 1.65 and 1.5 of Westbrook and Dryer (Combust. Sci.
+// Technol. 27, 1981).
+inline std::string globalMechanism() {
+    return std::string(SOURCE_DIR) + "/examples/global-propane-heptane/global.yaml";
+}
+
 struct TestRecord {
     UserDataTag* data;
     N_Vector y, ydot, res;
@@ -79,6 +86,14 @@ struct TestRecord {
     }
 
     size_t species(const char* name) const { return data->gas->speciesIndex(name); }  // 0-based
+    // The bath gas and the droplet's two species with their liquid mole fractions.
+    void setDroplet(const char* bath, const char* first, const char* second, double firstMoleFraction) {
+        data->k_bath = species(bath) + 1;
+        data->k_drop[0] = species(first) + 1;
+        data->k_drop[1] = species(second) + 1;
+        data->dropMoleFrac[0] = firstMoleFraction;
+        data->dropMoleFrac[1] = 1.0 - firstMoleFraction;
+    }
     double* Y() { return N_VGetArrayPointer_OpenMP(y); }
     double* Yp() { return N_VGetArrayPointer_OpenMP(ydot); }
     double* F() { return N_VGetArrayPointer_OpenMP(res); }

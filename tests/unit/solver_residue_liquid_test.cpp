@@ -52,11 +52,7 @@ struct Surface {
     UserDataTag* data = record.data;
     explicit Surface(int metric) {
         data->metric = metric;
-        data->k_bath = record.species("N2") + 1;
-        data->k_drop[0] = record.species("H2O") + 1;
-        data->k_drop[1] = record.species("H2") + 1;
-        data->dropMoleFrac[0] = 0.5;
-        data->dropMoleFrac[1] = 0.5;
+        record.setDroplet("N2", "H2O", "H2", 0.5);
         data->gasMass = 1e-9;
         data->uniformGrid[0] = 0.0;
         data->uniformGrid[1] = 1.0;

@@ -9,16 +9,6 @@
 
 #include "solver_residue_fixture.h"
 
-namespace {
-
-// One-step propane and n-heptane oxidation with the fuel orders 0.1 and 0.25 and the
-// oxygen orders 1.65 and 1.5 of Westbrook and Dryer (Combust. Sci. Technol. 27, 1981).
-std::string globalMechanism() {
-    return std::string(SOURCE_DIR) + "/examples/global-propane-heptane/global.yaml";
-}
-
-}  // namespace
-
 // Hot air with fuel at trace level in the middle of three points (the fuel vapour front
 // of an evaporating droplet): the slopes of the middle point's temperature and fuel
 // equations with respect to its fuel mass fraction, taken by difference quotients to
@@ -29,11 +19,7 @@ TEST(SolverResidualSmoothness, OneSlopeThroughZeroFuelAtTheIntegratorsIncrement)
         SCOPED_TRACE(fuel);
         TestRecord record(3, globalMechanism());
         UserDataTag* data = record.data;
-        data->k_bath = record.species("N2") + 1;
-        data->k_drop[0] = record.species("C3H8") + 1;
-        data->k_drop[1] = record.species("N-C7H16") + 1;
-        data->dropMoleFrac[0] = 0.3;
-        data->dropMoleFrac[1] = 0.7;
+        record.setDroplet("N2", "C3H8", "N-C7H16", 0.3);
         data->dirichletInner = 1;
         data->innerTemperature = 300.0;
         data->metric = 2;
