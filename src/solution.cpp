@@ -216,11 +216,8 @@ int fillBandJacobian(JacobianWorkers* jacobian, const UserDataTag* data, realtyp
         w.data.gas = w.gas.get();
         w.data.trans = w.trans.get();
     }
-    const int groups = static_cast<int>(jacobianColumnGroups(data));
-    int status = 0;
-#pragma omp parallel for schedule(dynamic) num_threads(static_cast<int>(jacobian->workers.size()))
-    for (int g = 0; g < groups; ++g) {
-        JacobianWorkers::Worker& w = jacobian->workers[static_cast<size_t>(omp_get_thread_num())];
+    // One group: the columns of one unknown at every third point from point `first`.
+    auto evaluateGroup = [&](int g, JacobianWorkers::Worker& w) {
         realtype* yw = N_VGetArrayPointer(w.y);
         realtype* ypw = N_VGetArrayPointer(w.yp);
         const realtype* rw = N_VGetArrayPointer(w.r);
@@ -234,11 +231,7 @@ int fillBandJacobian(JacobianWorkers* jacobian, const UserDataTag* data, realtyp
             ypw[c] += cj * inc;
         }
         const int flag = residue(t, w.y, w.yp, w.r, &w.data);
-        if (flag != 0) {
-#pragma omp critical(jacobianStatus)
-            status = status < 0 ? status : flag;
-            continue;
-        }
+        if (flag != 0) return flag;
         // Column c touches the rows of its own point and of the two neighbours only.
         for (size_t p = first; p < npts; p += 3) {
             const size_t c = p * nvar + unknown;
@@ -248,6 +241,28 @@ int fillBandJacobian(JacobianWorkers* jacobian, const UserDataTag* data, realtyp
             for (size_t i = rowBegin; i < rowEnd; ++i)
                 SM_COLUMN_ELEMENT_B(column, static_cast<sunindextype>(i), static_cast<sunindextype>(c)) =
                     (rw[i] - r0[i]) / inc;
+        }
+        return 0;
+    };
+
+    // The surface temperature and pressure columns (groups nt and np, from point 1) are
+    // the only ones that meet new liquid states. They go first, on this thread, so that
+    // the shared liquid memo is filled in the same order whatever the thread timing,
+    // and a run repeats itself exactly.
+    const int groups = static_cast<int>(jacobianColumnGroups(data));
+    const int liquidGroups[2] = {static_cast<int>(data->nt), static_cast<int>(data->np)};
+    int status = 0;
+    for (int g : liquidGroups) {
+        const int flag = evaluateGroup(g, jacobian->workers.front());
+        if (flag != 0) return flag;
+    }
+#pragma omp parallel for schedule(static) num_threads(static_cast<int>(jacobian->workers.size()))
+    for (int g = 0; g < groups; ++g) {
+        if (g == liquidGroups[0] || g == liquidGroups[1]) continue;
+        const int flag = evaluateGroup(g, jacobian->workers[static_cast<size_t>(omp_get_thread_num())]);
+        if (flag != 0) {
+#pragma omp critical(jacobianStatus)
+            status = status < 0 ? status : flag;
         }
     }
     return status;
