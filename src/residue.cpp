@@ -666,9 +666,8 @@ bool liquidComposition(const double* dropMoleFrac, double z[2]) {
 // different in the last digits; the difference-quotient Jacobian divides such
 // differences by the tiny increments of unrelated unknowns (Mdot, far mass fractions)
 // and ruins the Newton iteration. Reusing the value of an identical state keeps the
-// residual a function of its arguments.
-// One memo serves every thread, so that a residual evaluated on any thread sees the
-// same liquid values for the same state.
+// residual a function of its arguments. One memo serves every thread (under a lock), so
+// that a residual evaluated on any thread sees the same liquid values for a state.
 class LiquidMemo {
 public:
     template <class Evaluate>

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
-
 #include <memory>
+#include <vector>
 
 #include <ida/ida.h>
 #include <omp.h>
@@ -153,9 +152,10 @@ JacobianWorkers* newJacobianWorkers(const UserDataTag* data, void* idaMem, N_Vec
     jacobian->idaMem = idaMem;
     jacobian->constraints = constraints;
     const sunindextype neq = static_cast<sunindextype>(data->neq);
-    jacobian->weights = N_VNew_OpenMP(neq, 1, context);
     jacobian->workers.resize(static_cast<size_t>(std::max(1, data->nThreads)));
     try {
+        jacobian->weights = N_VNew_OpenMP(neq, 1, context);
+        if (!jacobian->weights) throw std::bad_alloc();
         for (JacobianWorkers::Worker& w : jacobian->workers) {
             w.gas = data->gas->clone();
             w.trans.reset(gaschem::newTransportMgr(data->trans->transportModel(), w.gas.get(), 0, 1));
@@ -165,11 +165,6 @@ JacobianWorkers* newJacobianWorkers(const UserDataTag* data, void* idaMem, N_Vec
             if (!w.y || !w.yp || !w.r) throw std::bad_alloc();
         }
     } catch (const std::exception&) {
-        std::puts("Allocation Failed!");
-        freeJacobianWorkers(jacobian.release());
-        return nullptr;
-    }
-    if (!jacobian->weights) {
         std::puts("Allocation Failed!");
         freeJacobianWorkers(jacobian.release());
         return nullptr;
