@@ -2,6 +2,8 @@
 // solve the same equations: after the consistent initial condition of one evaporation
 // case, the ratio of the two vapour mass fractions at the surface is the ratio of the
 // programs' partial pressures (times the molar masses), and nothing else differs there.
+// The two ideal programs also clip tiny mass fractions of each accepted step before
+// writing it.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +87,54 @@ TEST(SolverPhysicsVariants, SurfaceVapourPressureClosures) {
         ASSERT_GE(row.size(), 13u);
         const double T = row[4], Y1 = row[5], Y2 = row[6];
         EXPECT_NEAR((Y1 / W1) / (Y2 / W2), c.ratio(T), 1e-6 * c.ratio(T)) << "T = " << T;
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+}
+
+// Mass fractions of every profile after the first (the starting one) in output.dat.
+std::vector<double> massFractionsAfterStart(const std::string& path) {
+    std::istringstream in(readFile(path));
+    std::string line;
+    std::vector<double> values;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<double> row;
+        double v;
+        while (fields >> v) row.push_back(v);
+        // psi, time, dpsi, R, T, six mass fractions, P, Mdot
+        if (row.size() == 13 && row[1] > 0.0) values.insert(values.end(), row.begin() + 5, row.begin() + 11);
+    }
+    return values;
+}
+
+TEST(SolverPhysicsVariants, IdealProgramsClipTinyMassFractionsOfEachStep) {
+    const std::string example = std::string(SOURCE_DIR) + "/examples/global-propane-heptane";
+    std::string input = readFile(example + "/input.dat");
+    ASSERT_FALSE(input.empty());
+    // A few dozen steps, every one written; the products reach the far field only as
+    // traces, far below the mass-fraction tolerance.
+    input = std::regex_replace(input, std::regex("\nfinalTime=[^\n]*"), "\nfinalTime=2e-6");
+    input = std::regex_replace(input, std::regex("\nnSaves=[^\n]*"), "\nnSaves=1");
+    const double tolerance = 1e-9;  // massFractionTolerance of the example
+    ASSERT_NE(input.find("\nmassFractionTolerance=1e-9"), std::string::npos);
+    for (const char* program : {"dropletNonIdeal", "dropletIdeal", "dropletIdealAlt"}) {
+        SCOPED_TRACE(program);
+        std::string dir = testing::TempDir() + "solver_physics_variants_XXXXXX";
+        ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+        ASSERT_EQ(std::system(("cp '" + example + "'/* '" + dir + "'/").c_str()), 0);
+        std::ofstream(dir + "/input.dat") << input;
+        const std::string command = "cd '" + dir + "' && '" + std::string(BINARY_DIR) + "/src/" + program +
+                                    "' > console.log 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir + "/console.log").substr(0, 1500);
+        const std::vector<double> Y = massFractionsAfterStart(dir + "/output.dat");
+        ASSERT_FALSE(Y.empty());
+        size_t tiny = 0;
+        for (double v : Y)
+            if (v != 0.0 && std::fabs(v) <= tolerance) ++tiny;
+        if (std::string(program) == "dropletNonIdeal")
+            EXPECT_GT(tiny, 0u);  // written as integrated
+        else
+            EXPECT_EQ(tiny, 0u);  // clipped to zero before writing
         std::system(("rm -rf '" + dir + "'").c_str());
     }
 }
