@@ -23,21 +23,22 @@ double arrheniusAt(const Arrhenius& a, double T, double lnT) {
 double expDecay(double T, double theta) { return theta == 0.0 ? 0.0 : std::exp(-T / theta); }
 
 // Below this concentration (kmol/m^3) a fractional order between 0 and 1 is rounded off.
-constexpr double kFractionalOrderFloor = 1e-9;
+// Fuel below it still burns, linearly, within tens of nanoseconds in a flame at 10 atm.
+constexpr double kFractionalOrderFloor = 1e-6;
 
 // c^order. Integer positive orders multiply out, and a negative concentration keeps its
-// sign, as in the mass-action law. Fractional positive orders follow the same rule:
-// the factor is extended as an odd function, sign(c) |c|^order, so that a slightly
-// negative concentration from an integrator is driven back to zero and, above all, the
-// factor has no kink at c = 0. A factor cut to 0 for c <= 0 leaves a jump of the slope
-// there; trace species straddle zero by the integrator's tolerance, and a difference-
-// quotient Jacobian taken across the jump stalls the Newton iteration. For
-// 0 < order < 1, |c|^order also has an infinite slope at zero (global fuel orders such
-// as 0.1): below kFractionalOrderFloor it is replaced by the odd cubic a u + b u^3,
-// u = c / floor, that meets c^order with equal value and slope at the floor. It is
-// nearly linear through zero, increasing, and continuously differentiable; above the
-// floor nothing changes. Negative orders give 0 for c <= 0, so that a vanishing
-// concentration never yields an infinity or a NaN.
+// sign, as in the mass-action law; so do fractional orders above one (sign(c)|c|^order).
+// An order between 0 and 1 (global fuel orders such as 0.1) has an infinite slope at
+// zero, and an implicit integrator's Newton iteration on c + h k c^order = c_old
+// overshoots to about (1 - 1/order) c, then diverges wherever h k c^(order-1) is large:
+// at every flame edge, where the fuel falls through many decades within two points.
+// So below kFractionalOrderFloor the factor is the cubic a u + b u^3, u = c / floor,
+// that meets c^order with equal value and slope at the floor, and for c <= 0 it goes on
+// as the straight line of its slope at zero. The factor is then increasing, concave
+// over the whole line and continuously differentiable, which keeps the Newton iteration
+// on one side of the root once it has crossed it; a slightly negative concentration is
+// driven back to zero. Above the floor nothing changes. Negative orders give 0 for
+// c <= 0, so that a vanishing concentration never yields an infinity or a NaN.
 double concentrationFactor(double c, double order) {
     if (order == 1.0) return c;
     if (order == 2.0) return c * c;
@@ -45,15 +46,11 @@ double concentrationFactor(double c, double order) {
     if (order == 3.0) return c * c * c;
     if (order > 0.0 && order == std::floor(order)) return std::pow(c, order);
     if (order < 0.0) return c > 0.0 ? std::pow(c, order) : 0.0;
-    const double magnitude = std::fabs(c);
-    double factor;
-    if (order < 1.0 && magnitude < kFractionalOrderFloor) {
-        const double u = magnitude / kFractionalOrderFloor;
-        factor = std::pow(kFractionalOrderFloor, order) * 0.5 * ((3.0 - order) * u + (order - 1.0) * u * u * u);
-    } else {
-        factor = std::pow(magnitude, order);
-    }
-    return c < 0.0 ? -factor : factor;
+    if (order > 1.0) return c < 0.0 ? -std::pow(-c, order) : std::pow(c, order);
+    if (c >= kFractionalOrderFloor) return std::pow(c, order);
+    const double u = c / kFractionalOrderFloor;
+    const double cubic = c > 0.0 ? (order - 1.0) * u * u * u : 0.0;
+    return std::pow(kFractionalOrderFloor, order) * 0.5 * ((3.0 - order) * u + cubic);
 }
 
 double product(const FlatTerms& list, std::size_t i, const std::vector<double>& conc) {

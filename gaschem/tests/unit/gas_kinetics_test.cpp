@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -412,15 +413,16 @@ TEST(GasKinetics, NegativeConcentrationsGiveFiniteRatesSignedByOrder) {
 
 // A fractional order below one has an infinite slope at zero concentration, and a
 // factor cut to zero for negative concentrations has a kink there: either stalls
-// implicit integrators wherever the species is at trace level. Below 1e-9 kmol/m^3 the
-// factor is rounded off and it is odd in c: it must equal c^order above the floor, be
-// continuous with it at the floor, be increasing, and pass through zero with one slope
-// from both sides.
+// implicit integrators wherever the species is at trace level. Below 1e-6 kmol/m^3 the
+// factor is rounded off, and below zero it goes on along its slope at zero: it must
+// equal c^order above the floor, be continuous with it at the floor, be increasing and
+// concave (so that Newton's method cannot oscillate about a root), and pass through
+// zero with one slope from both sides.
 TEST(GasKinetics, FractionalOrderFactorIsSmoothAtTraceConcentrations) {
     IdealGasMix gas(kMech + "cantera-test/frac.yaml");
     const std::size_t n = gas.nSpecies();
     std::vector<double> qf(3);
-    const double floorConc = 1e-9, order = 0.8;  // H2 order of reaction 2 (frac.yaml)
+    const double floorConc = 1e-6, order = 0.8;  // H2 order of reaction 2 (frac.yaml)
     // The H2 factor of 0.7 H2 + 0.6 OH + 0.2 O2 => H2O at a given H2 concentration.
     auto h2Factor = [&](double cH2, double& c) {
         std::vector<double> Y(n, 0.0);
@@ -439,28 +441,28 @@ TEST(GasKinetics, FractionalOrderFactorIsSmoothAtTraceConcentrations) {
     EXPECT_NEAR(above, std::pow(c, order), 1e-12 * std::pow(c, order));
     const double below = h2Factor(floorConc * (1.0 - 1e-9), c);
     EXPECT_NEAR(below, std::pow(c, order), 1e-6 * std::pow(c, order));
-    // Odd: a negative concentration gives the opposite factor, here beyond the floor too.
-    for (double scale : {0.3, 5.0}) {
-        double cPlus = 0.0, cMinus = 0.0;
-        const double fPlus = h2Factor(scale * floorConc, cPlus), fMinus = h2Factor(-scale * floorConc, cMinus);
-        EXPECT_NEAR(fMinus, -fPlus, 1e-12 * fPlus);
-    }
-    // One slope through zero: the secants over [-d, 0] and [0, d] agree, and at the
-    // 1e-9 kmol/m^3 scale of an integrator's tolerance the factor is nearly linear.
-    const double d = 1e-2 * floorConc;
+    // One slope through zero: the secants over [-d, 0] and [0, d] agree.
+    const double d = 1e-4 * floorConc;
     double cLeft = 0.0, cZero = 0.0, cRight = 0.0;
     const double fLeft = h2Factor(-d, cLeft), fZero = h2Factor(0.0, cZero), fRight = h2Factor(d, cRight);
     const double slopeLeft = (fZero - fLeft) / (cZero - cLeft), slopeRight = (fRight - fZero) / (cRight - cZero);
+    EXPECT_EQ(fZero, 0.0);
     EXPECT_GT(slopeLeft, 0.0);
     EXPECT_NEAR(slopeRight, slopeLeft, 1e-3 * slopeLeft);
-    // Increasing from -2 to 2 floors, with a slope never above its value at zero.
-    const double slopeBound = 1.001 * slopeLeft;
+    // Below zero, the straight line of that slope, far beyond the floor too.
+    double cFar = 0.0;
+    const double fFar = h2Factor(-5.0 * floorConc, cFar);
+    EXPECT_NEAR(fFar, slopeLeft * cFar, 1e-6 * std::fabs(fFar));
+    // Increasing and concave from -2 to 2 floors: the secant slopes never grow.
     double cPrev = 0.0, fPrev = h2Factor(-2.0 * floorConc, cPrev);
+    double previousSlope = std::numeric_limits<double>::infinity();
     for (int i = -39; i <= 40; ++i) {
         double ci = 0.0;
         const double f = h2Factor(0.05 * i * floorConc, ci);
-        EXPECT_GT(f, fPrev);
-        EXPECT_LT((f - fPrev) / (ci - cPrev), slopeBound);
+        const double slope = (f - fPrev) / (ci - cPrev);
+        EXPECT_GT(slope, 0.0) << i;
+        EXPECT_LE(slope, previousSlope * (1.0 + 1e-9)) << i;
+        previousSlope = slope;
         cPrev = ci;
         fPrev = f;
     }
