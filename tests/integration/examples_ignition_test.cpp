@@ -20,18 +20,12 @@
 
 #include "gaschem.h"
 #include "liquidprops.h"
+#include "output_tables.h"
 
 namespace {
 
 const std::string kExample = std::string(SOURCE_DIR) + "/examples/global-propane-heptane";
 constexpr double kPressure = 10.0 * 101325.0;  // the example's initialPressure, Pa
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A run of one program on the example up to finalTime, in a scratch folder.
 struct ExampleRun {
@@ -61,14 +55,8 @@ struct Profile {
 
 // Columns of output.dat: psi, time, dpsi, R, T, C3H8, N-C7H16, O2, CO2, H2O, N2, P, Mdot.
 std::vector<Profile> profiles(const std::string& path) {
-    std::istringstream in(readFile(path));
-    std::string line;
     std::vector<Profile> out;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::vector<double> row;
-        double v;
-        while (fields >> v) row.push_back(v);
+    for (const std::vector<double>& row : numericRows(path)) {
         if (row.size() != 13) continue;
         if (row[0] == 0.0) out.push_back({row[1], row[3], row[4], row[5] + row[6], row[4]});
         else if (!out.empty()) out.back().peakT = std::max(out.back().peakT, row[4]);

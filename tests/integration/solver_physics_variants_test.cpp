@@ -19,31 +19,15 @@
 #include <gtest/gtest.h>
 
 #include "gaschem.h"
+#include "output_tables.h"
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // First data row of output.dat: the surface point of the starting profile, which the
 // driver writes after the consistent initial condition.
 std::vector<double> surfaceRow(const std::string& path) {
-    std::istringstream in(readFile(path));
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t first = line.find_first_not_of(' ');
-        if (first == std::string::npos || line[first] == '#') continue;
-        std::istringstream fields(line);
-        std::vector<double> row;
-        double v;
-        while (fields >> v) row.push_back(v);
-        return row;
-    }
-    return {};
+    const std::vector<std::vector<double>> rows = numericRows(path);
+    return rows.empty() ? std::vector<double>() : rows.front();
 }
 
 // Antoine form of the programs, Pa: F * 10^(a - b / (T + c)).
@@ -93,14 +77,8 @@ TEST(SolverPhysicsVariants, SurfaceVapourPressureClosures) {
 
 // Mass fractions of every profile after the first (the starting one) in output.dat.
 std::vector<double> massFractionsAfterStart(const std::string& path) {
-    std::istringstream in(readFile(path));
-    std::string line;
     std::vector<double> values;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::vector<double> row;
-        double v;
-        while (fields >> v) row.push_back(v);
+    for (const std::vector<double>& row : numericRows(path)) {
         // psi, time, dpsi, R, T, six mass fractions, P, Mdot
         if (row.size() == 13 && row[1] > 0.0) values.insert(values.end(), row.begin() + 5, row.begin() + 11);
     }
