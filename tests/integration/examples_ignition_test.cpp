@@ -3,16 +3,10 @@
 // The two programs whose propane vapour pressure makes the vapour rich enough ignite.
 // Once the flame stands, the droplet burns by the d^2-law at the rate of quasi-steady
 // burning theory.
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,32 +14,17 @@
 
 #include "gaschem.h"
 #include "liquidprops.h"
-#include "output_tables.h"
+#include "example_runs.h"
 
 namespace {
 
 const std::string kExample = std::string(SOURCE_DIR) + "/examples/global-propane-heptane";
 constexpr double kPressure = 10.0 * 101325.0;  // the example's initialPressure, Pa
 
-// A run of one program on the example up to finalTime, in a scratch folder.
-struct ExampleRun {
-    std::string dir, console;
-    int status = -1;
-
-    ExampleRun(const char* program, const std::string& finalTime) {
-        std::string input = readFile(kExample + "/input.dat");
-        input = std::regex_replace(input, std::regex("\nfinalTime=[^\n]*"), "\nfinalTime=" + finalTime);
-        dir = testing::TempDir() + "examples_ignition_XXXXXX";
-        if (!mkdtemp(&dir[0]) || std::system(("cp '" + kExample + "'/* '" + dir + "'/").c_str()) != 0) return;
-        std::ofstream(dir + "/input.dat") << input;
-        const std::string command =
-            "cd '" + dir + "' && '" + std::string(BINARY_DIR) + "/src/" + program + "' > console.log 2>&1";
-        status = std::system(command.c_str());
-        console = readFile(dir + "/console.log");
-    }
-    ~ExampleRun() { std::system(("rm -rf '" + dir + "'").c_str()); }
-    bool succeeded() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-    std::string consoleTail() const { return console.substr(console.size() > 2000 ? console.size() - 2000 : 0); }
+// A run of one program on the example up to finalTime.
+struct RunTo : ExampleRun {
+    RunTo(const char* program, const std::string& finalTime)
+        : ExampleRun(kExample, program, withKey(readFile(kExample + "/input.dat"), "finalTime", finalTime)) {}
 };
 
 // One profile of output.dat: its time, the surface point and the peak temperature.
@@ -90,7 +69,7 @@ TEST(ExamplesIgnition, VapourIgnitesAndTheRunReachesItsFinalTime) {
     ASSERT_GT(bound, 3000.0);
     for (const char* program : {"dropletNonIdeal", "dropletIdealAlt"}) {
         SCOPED_TRACE(program);
-        const ExampleRun run(program, "1.5e-3");  // ignition comes at about 0.7 ms
+        const RunTo run(program, "1.5e-3");  // ignition comes at about 0.7 ms
         ASSERT_TRUE(run.succeeded()) << run.consoleTail();
         EXPECT_GE(lastReportedTime(run.console), 1.5e-3);
         double peak = 0.0;
@@ -112,7 +91,7 @@ TEST(ExamplesIgnition, VapourIgnitesAndTheRunReachesItsFinalTime) {
 // near 1.8, so the computed rate must lie between the two, both evaluated in air at the
 // mean of the surface and flame temperatures.
 TEST(ExamplesIgnition, BurningDropletFollowsTheD2LawAtTheQuasiSteadyRate) {
-    const ExampleRun run("dropletNonIdeal", "4e-3");
+    const RunTo run("dropletNonIdeal", "4e-3");
     ASSERT_TRUE(run.succeeded()) << run.consoleTail();
     const std::vector<Profile> all = profiles(run.dir + "/output.dat");
     std::vector<Profile> burning;

@@ -4,22 +4,14 @@
 // programs' partial pressures (times the molar masses), and nothing else differs there.
 // The two ideal programs also clip tiny mass fractions of each accepted step before
 // writing it.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "gaschem.h"
-#include "output_tables.h"
+#include "example_runs.h"
 
 namespace {
 
@@ -40,9 +32,8 @@ TEST(SolverPhysicsVariants, SurfaceVapourPressureClosures) {
     const std::string example = std::string(SOURCE_DIR) + "/examples/global-propane-heptane";
     std::string input = readFile(example + "/input.dat");
     ASSERT_FALSE(input.empty());
-    input = std::regex_replace(input, std::regex("\nfinalTime=[^\n]*"), "\nfinalTime=1e-12");
-    input = std::regex_replace(input, std::regex("\ndropletComposition=[^\n]*"),
-                               "\ndropletComposition=C3H8:0.2,N-C7H16:0.8");
+    input = withKey(input, "finalTime", "1e-12");
+    input = withKey(input, "dropletComposition", "C3H8:0.2,N-C7H16:0.8");
     // Y_d = p_d W_d / (W P) at the surface, with the mechanism's molar masses.
     gaschem::IdealGasMix gas(example + "/global.yaml");
     const double W1 = gas.molecularWeight(gas.speciesIndex("C3H8"));
@@ -60,18 +51,12 @@ TEST(SolverPhysicsVariants, SurfaceVapourPressureClosures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
-        std::string dir = testing::TempDir() + "solver_physics_variants_XXXXXX";
-        ASSERT_NE(mkdtemp(&dir[0]), nullptr);
-        ASSERT_EQ(std::system(("cp '" + example + "'/* '" + dir + "'/").c_str()), 0);
-        std::ofstream(dir + "/input.dat") << input;
-        const std::string command = "cd '" + dir + "' && '" + std::string(BINARY_DIR) + "/src/" + c.program +
-                                    "' > console.log 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir + "/console.log").substr(0, 1500);
-        const std::vector<double> row = surfaceRow(dir + "/output.dat");
+        const ExampleRun run(example, c.program, input);
+        ASSERT_TRUE(run.succeeded()) << run.consoleTail();
+        const std::vector<double> row = surfaceRow(run.dir + "/output.dat");
         ASSERT_GE(row.size(), 13u);
         const double T = row[4], Y1 = row[5], Y2 = row[6];
         EXPECT_NEAR((Y1 / W1) / (Y2 / W2), c.ratio(T), 1e-6 * c.ratio(T)) << "T = " << T;
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
 }
 
@@ -91,20 +76,15 @@ TEST(SolverPhysicsVariants, IdealProgramsClipTinyMassFractionsOfEachStep) {
     ASSERT_FALSE(input.empty());
     // A few dozen steps, every one written; the products reach the far field only as
     // traces, far below the mass-fraction tolerance.
-    input = std::regex_replace(input, std::regex("\nfinalTime=[^\n]*"), "\nfinalTime=2e-6");
-    input = std::regex_replace(input, std::regex("\nnSaves=[^\n]*"), "\nnSaves=1");
+    input = withKey(input, "finalTime", "2e-6");
+    input = withKey(input, "nSaves", "1");
     const double tolerance = 1e-9;  // massFractionTolerance of the example
     ASSERT_NE(input.find("\nmassFractionTolerance=1e-9"), std::string::npos);
     for (const char* program : {"dropletNonIdeal", "dropletIdeal", "dropletIdealAlt"}) {
         SCOPED_TRACE(program);
-        std::string dir = testing::TempDir() + "solver_physics_variants_XXXXXX";
-        ASSERT_NE(mkdtemp(&dir[0]), nullptr);
-        ASSERT_EQ(std::system(("cp '" + example + "'/* '" + dir + "'/").c_str()), 0);
-        std::ofstream(dir + "/input.dat") << input;
-        const std::string command = "cd '" + dir + "' && '" + std::string(BINARY_DIR) + "/src/" + program +
-                                    "' > console.log 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << readFile(dir + "/console.log").substr(0, 1500);
-        const std::vector<double> Y = massFractionsAfterStart(dir + "/output.dat");
+        const ExampleRun run(example, program, input);
+        ASSERT_TRUE(run.succeeded()) << run.consoleTail();
+        const std::vector<double> Y = massFractionsAfterStart(run.dir + "/output.dat");
         ASSERT_FALSE(Y.empty());
         size_t tiny = 0;
         for (double v : Y)
@@ -113,7 +93,6 @@ TEST(SolverPhysicsVariants, IdealProgramsClipTinyMassFractionsOfEachStep) {
             EXPECT_GT(tiny, 0u);  // written as integrated
         else
             EXPECT_EQ(tiny, 0u);  // clipped to zero before writing
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
 }
 

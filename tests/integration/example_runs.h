@@ -1,0 +1,65 @@
+// Running the programs on a bundled example and reading their text tables, for the
+// end-to-end tests.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every line of a table that holds only numbers, as a row; header and comment lines
+// (which start with text or '#') are left out.
+inline std::vector<std::vector<double>> numericRows(const std::string& path) {
+    std::istringstream in(readFile(path));
+    std::string line;
+    std::vector<std::vector<double>> rows;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<double> row;
+        double v;
+        while (fields >> v) row.push_back(v);
+        if (!row.empty() && fields.eof()) rows.push_back(row);
+    }
+    return rows;
+}
+
+// The text of an input.dat with the line of key (not the first line) set to value.
+inline std::string withKey(const std::string& input, const std::string& key, const std::string& value) {
+    return std::regex_replace(input, std::regex("\n" + key + "=[^\n]*"), "\n" + key + "=" + value);
+}
+
+// One run of a program on a copy of the example folder with the given input.dat text,
+// in a scratch folder that goes with the object.
+struct ExampleRun {
+    std::string dir, console;
+    int status = -1;
+
+    ExampleRun(const std::string& example, const char* program, const std::string& input) {
+        dir = testing::TempDir() + "example_run_XXXXXX";
+        if (!mkdtemp(&dir[0]) || std::system(("cp '" + example + "'/* '" + dir + "'/").c_str()) != 0) return;
+        std::ofstream(dir + "/input.dat") << input;
+        const std::string command =
+            "cd '" + dir + "' && '" + std::string(BINARY_DIR) + "/src/" + program + "' > console.log 2>&1";
+        status = std::system(command.c_str());
+        console = readFile(dir + "/console.log");
+    }
+    ~ExampleRun() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    ExampleRun(const ExampleRun&) = delete;
+    ExampleRun& operator=(const ExampleRun&) = delete;
+
+    bool succeeded() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+    std::string consoleTail() const { return console.substr(console.size() > 2000 ? console.size() - 2000 : 0); }
+};
