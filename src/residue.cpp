@@ -1,8 +1,8 @@
 #include "residue.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -693,33 +693,32 @@ private:
 };
 LiquidMemo rhoMemo, cpMemo, hvMemo, maxTMemo;
 
+// A property of the droplet's liquid through its memo: NaN for a composition without
+// liquid or a state the library cannot evaluate.
+template <class Property>
+double liquidProperty(LiquidMemo& memo, const double* dropMoleFrac, double T, double P, Property property) {
+    return memo(dropMoleFrac, T, P, [&] {
+        double z[2], value;
+        if (!liquidComposition(dropMoleFrac, z) || property(z, value) != liquid::Status::Ok) return notANumber;
+        return value;
+    });
+}
+
 }  // namespace
 
 double getLiquidRho(double* dropMoleFrac, double T, double P) {
-    return rhoMemo(dropMoleFrac, T, P, [&] {
-        double z[2], rho;
-        if (!liquidComposition(dropMoleFrac, z) || liquid::liquidDensity(T, P, z, rho) != liquid::Status::Ok)
-            return notANumber;
-        return rho;
-    });
+    return liquidProperty(rhoMemo, dropMoleFrac, T, P,
+                          [&](const double z[2], double& rho) { return liquid::liquidDensity(T, P, z, rho); });
 }
 
 double getLiquidCp(double* dropMoleFrac, double T, double P) {
-    return cpMemo(dropMoleFrac, T, P, [&] {
-        double z[2], cp;
-        if (!liquidComposition(dropMoleFrac, z) || liquid::liquidCp(T, P, z, cp) != liquid::Status::Ok)
-            return notANumber;
-        return cp;
-    });
+    return liquidProperty(cpMemo, dropMoleFrac, T, P,
+                          [&](const double z[2], double& cp) { return liquid::liquidCp(T, P, z, cp); });
 }
 
 double getLiquidHv(double* dropMoleFrac, double /*T*/, double P) {
-    return hvMemo(dropMoleFrac, 0.0, P, [&] {
-        double z[2], hv;
-        if (!liquidComposition(dropMoleFrac, z) || liquid::heatOfVaporisation(P, z, hv) != liquid::Status::Ok)
-            return notANumber;
-        return hv;
-    });
+    return liquidProperty(hvMemo, dropMoleFrac, 0.0, P,
+                          [&](const double z[2], double& hv) { return liquid::heatOfVaporisation(P, z, hv); });
 }
 
 double getLiquidMaxT(double* /*dropMoleFrac*/, double P) {
