@@ -193,16 +193,10 @@ TEST(GasYaml, EveryIdealGasPhaseOfTheSharedMechanismsLoads) {
 }
 
 TEST(GasYaml, UndeclaredElementsAndThirdBodiesCanBeSkipped) {
-    const std::string path = writeFixture("gas_yaml_skip.yaml", std::string(R"(
-phases:
-- name: gas
-  thermo: ideal-gas
-  elements: [H, O, N]
-  species: all
-  kinetics: gas
-  skip-undeclared-elements: true
+    // The common phase with both skip flags added to its entry.
+    const std::string path = writeFixture("gas_yaml_skip.yaml", std::string(kPhase) + R"(  skip-undeclared-elements: true
   skip-undeclared-third-bodies: true
-)") + kSpecies + R"(- name: CO
+)" + kSpecies + R"(- name: CO
   composition: {C: 1, O: 1}
   thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[3.5, 0, 0, 0, 0, -14344.1, 3.5]]}
 reactions:
