@@ -11,17 +11,16 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nvector/nvector_openmp.h>
+#include <sunmatrix/sunmatrix_band.h>
 
 #include "UserData.h"
+#include "example_input.h"
 #include "residue.h"
 #include "solution.h"
-#include <sunmatrix/sunmatrix_band.h>
 
 namespace {
 
@@ -37,14 +36,10 @@ struct ExampleRun {
         std::string dir = "/tmp/solver_residue_bench_XXXXXX";
         if (!mkdtemp(&dir[0])) return;
         std::system(("cp '" + source + "'/* '" + dir + "'/").c_str());
-        std::ifstream in(source + "/input.dat");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string input = text.str();
-        input = std::regex_replace(input, std::regex("\nbasePts=[^\n]*"), "\nbasePts=" + std::to_string(npts));
-        input = std::regex_replace(input, std::regex("\nadaptiveGrid=[^\n]*"), "\nadaptiveGrid=0");
-        input = std::regex_replace(input, std::regex("\nmoveGrid=[^\n]*"), "\nmoveGrid=0");
-        input = std::regex_replace(input, std::regex("\nnThreads=[^\n]*"), "\nnThreads=1");
+        std::string input = setKey(readText(source + "/input.dat"), "basePts", std::to_string(npts));
+        input = setKey(input, "adaptiveGrid", "0");
+        input = setKey(input, "moveGrid", "0");
+        input = setKey(input, "nThreads", "1");
         std::ofstream(dir + "/input.dat") << input;
         char cwd[4096];
         if (!getcwd(cwd, sizeof cwd) || chdir(dir.c_str()) != 0) return;
@@ -95,7 +90,7 @@ void BM_Residual(benchmark::State& state) {
 }
 
 // The program's Jacobian (3*nvar residuals, column groups shared among threads), with
-// the run's relative tolerance and unit absolute tolerances in the weights.
+// error weights from the run's relative tolerance and an absolute tolerance of 1e-9.
 void BM_BandJacobian(benchmark::State& state) {
     ExampleRun& run = example(exampleName(int(state.range(0))), size_t(state.range(1)));
     if (!run.data) {

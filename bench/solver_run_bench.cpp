@@ -18,9 +18,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
+
+#include "example_input.h"
 
 namespace {
 
@@ -34,15 +34,6 @@ struct Case {
     int basePts;
     std::string finalTime;  // empty: the example's own
 };
-
-// Sets key=value in the text of an input.dat. Only the first line of a key counts, so an
-// existing line is rewritten in place; a missing key goes in front.
-std::string setKey(const std::string& input, const std::string& key, const std::string& value) {
-    const std::regex line("(^|\n)" + key + "=[^\n]*");
-    std::smatch match;
-    if (!std::regex_search(input, match, line)) return key + "=" + value + "\n" + input;
-    return match.prefix().str() + match[1].str() + key + "=" + value + match.suffix().str();
-}
 
 // What the console log tells about a run.
 struct ConsoleSummary {
@@ -133,10 +124,7 @@ void wholeRun(benchmark::State& state, const Case& run) {
     }
     const fs::path dir = scratch, source = fs::path(SOURCE_DIR) / "examples" / run.example;
     fs::copy(source, dir, fs::copy_options::recursive);
-    std::ifstream in(source / "input.dat");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string input = setKey(text.str(), "basePts", std::to_string(run.basePts));
+    std::string input = setKey(readText(source / "input.dat"), "basePts", std::to_string(run.basePts));
     if (!run.finalTime.empty()) input = setKey(input, "finalTime", run.finalTime);
     std::ofstream(dir / "input.dat") << input;
 
