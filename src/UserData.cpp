@@ -242,6 +242,21 @@ bool readDroplet(FILE* input, UserDataTag* data) {
         std::puts("dropletDensity: densities must be positive!");
         return false;
     }
+    char model[bufferSize];
+    if (readWord(input, "liquidModel", model)) {
+        if (std::strcmp(model, "lumped") == 0) {
+            data->liquidModel = lumpedLiquid;
+        } else if (std::strcmp(model, "wellMixed") == 0) {
+            data->liquidModel = wellMixedLiquid;
+        } else {
+            std::printf("liquidModel must be lumped or wellMixed, not %s!\n", model);
+            return false;
+        }
+    }
+    if (data->liquidModel == wellMixedLiquid && data->quasiSteady != 0) {
+        std::puts("liquidModel=wellMixed needs quasiSteady=0: its droplet loses what evaporates!");
+        return false;
+    }
     return true;
 }
 
@@ -255,6 +270,7 @@ bool openTable(FILE** stream, const char* name) {
 
 void setSaneDefaults(UserDataTag* data) {
     data->surfaceAtLimit = 0;
+    data->liquidModel = lumpedLiquid;
     data->domainLength = 0.01;
     data->Rd = 1e-4;
     data->metric = 0;
@@ -400,7 +416,8 @@ UserDataTag* allocateUserData(FILE* input) {
     data->ny = data->nt + 1;
     data->np = data->ny + data->nsp;
     data->nm = data->np + 1;
-    data->nvar = data->nsp + 4;
+    data->nl = data->nm + 1;
+    data->nvar = data->nsp + (data->liquidModel == wellMixedLiquid ? 6 : 4);
 
     double W[2];
     for (int i = 0; i < 2; ++i) {
@@ -410,6 +427,7 @@ UserDataTag* allocateUserData(FILE* input) {
             return abandon(data);
         }
         W[i] = data->gas->molecularWeight(k);
+        data->dropW[i] = W[i];
     }
     const double S = W[0] * data->dropMoleFrac[0] + W[1] * data->dropMoleFrac[1];
     data->dropDens = 0.0;

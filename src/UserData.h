@@ -6,7 +6,9 @@
 // Layout of the unknowns: npts points numbered 1..npts from the droplet surface
 // outwards, nvar = nsp + 4 unknowns per point stored point after point; unknown u of
 // point j is element (j - 1)*nvar + u with u = nr (radius), nt (temperature),
-// ny + k - 1 (mass fraction of species k, 1-based), np (pressure), nm (Mdot).
+// ny + k - 1 (mass fraction of species k, 1-based), np (pressure), nm (Mdot). With the
+// well-mixed liquid model two more follow, nl and nl + 1: the liquid masses of propane
+// and n-heptane (per unit of the area factor's measure), the same at every point.
 // Species numbers k_... are 1-based (species k is the gas object's species k - 1);
 // 0 means not found.
 #pragma once
@@ -18,6 +20,12 @@
 #include "gridRoutines.h"
 #include "historyTable.h"
 
+// How the droplet's liquid is modelled (input key liquidModel).
+enum LiquidModel {
+    lumpedLiquid = 0,     // "lumped": fixed composition, frozen above propane's T_sat
+    wellMixedLiquid = 1,  // "wellMixed": component masses evolve, uniform T and composition
+};
+
 struct UserDataTag {
     gaschem::IdealGasMix* gas;   // owned; also the scratch state of every property evaluation
     gaschem::Transport* trans;   // owned
@@ -25,6 +33,7 @@ struct UserDataTag {
     double dropMoleFrac[2];      // liquid mole fractions
     double dropRho[2];           // pure-component liquid densities, kg/m^3
     double dropMassFrac[2];      // liquid mass fractions
+    double dropW[2];             // molecular weights of the two components, kg/kmol
     double dropDens;             // droplet density, kg/m^3
 #ifdef DROPLET_NONIDEAL
     double gamma[2];             // activity coefficients of the two components
@@ -42,6 +51,8 @@ struct UserDataTag {
     size_t nr;                   // 0
     size_t np;                   // ny + nsp
     size_t nm;                   // np + 1
+    size_t nl;                   // nm + 1: first liquid mass (well-mixed model only)
+    int liquidModel;             // LiquidModel
     size_t k_bath;
     size_t k_oxidizer;
     size_t k_OH;
@@ -109,12 +120,23 @@ struct UserDataTag {
     // inside a residual call: a switch that flips between the iterates of one step
     // breaks the Newton iteration and the difference-quotient Jacobian.
     int surfaceAtLimit;
+    // Well-mixed liquid, decided like surfaceAtLimit on accepted solutions: a component
+    // whose liquid mass fraction fell below usedUpMassFraction has left the surface
+    // equilibrium (1, for good); surfaceBoiling is 1 while the surface is held at the
+    // bubble point of the liquid.
+    int componentUsedUp[2];
+    int surfaceBoiling;
     // Per-thread gas objects of the difference-quotient Jacobian; owned by the run
     // driver, null when the integrator forms its Jacobian itself.
     struct JacobianWorkers* jacobianWorkers;
 };
 
 typedef UserDataTag* UserData;
+
+// Unknowns of a point that make up its profile (R, T, Y_1..Y_nsp, P, Mdot): the columns
+// of output.dat and initialCondition.dat; the liquid masses of the well-mixed model
+// follow them.
+inline size_t profileUnknowns(const UserDataTag* data) { return data->nm + 1; }
 
 // Builds the record from the open input.dat stream; prints why and returns null when
 // the configuration is rejected.

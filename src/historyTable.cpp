@@ -2,6 +2,7 @@
 
 #include "UserData.h"
 #include "residue.h"
+#include "wellMixedLiquid.h"
 
 namespace {
 
@@ -12,14 +13,15 @@ constexpr double pi = 3.14159265358979323846;
 struct Geometry {
     const char* fluxUnit;   // of Mdot
     const char* totalUnit;  // of the evaporation rate of the whole surface
+    const char* massUnit;   // of the liquid masses
     double measure;
 };
 
 const Geometry& geometryOf(const UserDataTag* data) {
     static const Geometry geometries[] = {
-        {"kg/(s m^2)", "kg/(s m^2)", 1.0},      // planar: per square metre of surface
-        {"kg/(s rad m)", "kg/(s m)", 2.0 * pi},  // cylindrical: per radian and metre of length
-        {"kg/(s sr)", "kg/s", 4.0 * pi},         // spherical: per steradian
+        {"kg/(s m^2)", "kg/(s m^2)", "kg/m^2", 1.0},        // planar: per square metre of surface
+        {"kg/(s rad m)", "kg/(s m)", "kg/(rad m)", 2.0 * pi},  // cylindrical: per radian and metre
+        {"kg/(s sr)", "kg/s", "kg/sr", 4.0 * pi},              // spherical: per steradian
     };
     return geometries[data->metric];
 }
@@ -30,8 +32,12 @@ void printHistoryHeader(UserDataTag* data) {
     const Geometry& g = geometryOf(data);
     std::fprintf(data->history.stream,
                  "t [s]\tdt [s]\tRd [m]\t(Rd/Rd0)^2 [-]\tTs [K]\tMdot [%s]\tevaporationRate [%s]\t"
-                 "Tmax [K]\tr(Tmax) [m]\trFlame [m]\tP [Pa]\tnpts [-]\n",
+                 "Tmax [K]\tr(Tmax) [m]\trFlame [m]\tP [Pa]\tnpts [-]",
                  g.fluxUnit, g.totalUnit);
+    if (data->liquidModel == wellMixedLiquid)
+        std::fprintf(data->history.stream, "\txPropane [-]\tmPropane [%s]\tmHeptane [%s]\tTbubble [K]",
+                     g.massUnit, g.massUnit);
+    std::fputc('\n', data->history.stream);
     std::fflush(data->history.stream);
 }
 
@@ -55,7 +61,13 @@ void printHistoryRow(double t, double dt, const double* y, UserDataTag* data) {
                              y[data->np]};
     FILE* out = data->history.stream;
     for (double value : values) std::fprintf(out, "%.9e\t", value);
-    std::fprintf(out, "%zu\n", data->npts);
+    std::fprintf(out, "%zu", data->npts);
+    if (data->liquidModel == wellMixedLiquid) {
+        WellMixedLiquid liquid = currentLiquid(data, y);
+        std::fprintf(out, "\t%.9e\t%.9e\t%.9e\t%.9e", liquid.moleFraction[0], liquid.mass[0], liquid.mass[1],
+                     bubblePointTemperature(liquid.moleFraction, y[data->np]));
+    }
+    std::fputc('\n', out);
     std::fflush(out);
 }
 

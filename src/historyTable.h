@@ -3,6 +3,8 @@
 //   t [s], dt [s], Rd [m], (Rd/Rd0)^2 [-], Ts [K], Mdot [per the metric's measure],
 //   evaporationRate [total for the geometry], Tmax [K], r(Tmax) [m], rFlame [m],
 //   P [Pa], npts [-]
+// and with the well-mixed liquid model: xPropane [-] (liquid mole fraction), mPropane,
+// mHeptane [per the metric's measure], Tbubble [K] (bubble point of the liquid).
 // Every row is flushed, so a run that stops early keeps the rows written before.
 #pragma once
 

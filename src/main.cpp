@@ -11,6 +11,7 @@
 #include "gridRoutines.h"
 #include "residue.h"
 #include "solution.h"
+#include "wellMixedLiquid.h"
 
 namespace {
 
@@ -90,7 +91,11 @@ struct Events {
     int ratesDumped = 0;
 };
 
-void fillAbsoluteTolerances(const UserDataTag* d, double* atol) {
+void fillAbsoluteTolerances(const UserDataTag* d, const double* y, double* atol) {
+    // The liquid masses of the well-mixed model: the mass-fraction tolerance of the
+    // liquid's mass, so that a component is followed down to where it is used up.
+    const double liquidMassTolerance =
+        d->liquidModel == wellMixedLiquid ? d->massFractionTolerance * (y[d->nl] + y[d->nl + 1]) : 0.0;
     for (size_t i = 0; i < d->npts; ++i) {
         double* point = atol + i * d->nvar;
         point[d->nt] = d->temperatureTolerance;
@@ -100,6 +105,7 @@ void fillAbsoluteTolerances(const UserDataTag* d, double* atol) {
         point[d->nr] = d->radiusTolerance;
         point[d->np] = d->pressureTolerance;
         point[d->nm] = d->MdotTolerance;
+        if (d->liquidModel == wellMixedLiquid) point[d->nl] = point[d->nl + 1] = liquidMassTolerance;
     }
 }
 
@@ -114,6 +120,9 @@ void setConstraints(Run& run) {
     }
     if (d->quasiSteady == 0) {
         c[d->nr] = 1.0;  // the droplet radius stays non-negative
+        if (d->liquidModel == wellMixedLiquid) {
+            for (size_t i = 0; i < d->npts; ++i) c[i * d->nvar + d->nl] = c[i * d->nvar + d->nl + 1] = 1.0;
+        }
         run.flag = IDASetConstraints(run.mem, run.constraints);
     }
 }
@@ -258,9 +267,39 @@ void ratesDump(Run& run, Events& events, double Tmax) {
     events.ratesDumped = 1;
 }
 
+// The well-mixed liquid of the moment: composition, masses, properties, bubble point.
+void wellMixedReport(const UserDataTag* d, const double* y) {
+    WellMixedLiquid liquid = currentLiquid(d, y);
+    const double T = y[d->nt], P = y[d->np];
+    std::printf("Liquid mole fractions of propane and n-heptane: %.6e %.6e\n", liquid.moleFraction[0],
+                liquid.moleFraction[1]);
+    std::printf("Liquid masses of propane and n-heptane: %6.3e %6.3e [kg per unit of the area factor]\n",
+                liquid.mass[0], liquid.mass[1]);
+    std::printf("The Mean Density of Liquid Phase:%6.3e [kg/m^3]\n", getLiquidRho(liquid.moleFraction, T, P));
+    std::printf("The Mean Specific Heat Capacity of Liquid Phase:%6.3e  [J/(kg*K)]\n",
+                getLiquidCp(liquid.moleFraction, T, P));
+    std::printf("Bubble point of the liquid:%6.3e [K]\n", bubblePointTemperature(liquid.moleFraction, P));
+    std::printf("Temperature at the liquid/gas phase interface:%6.3e [K]\n\n", T);
+}
+
+// Changes of the well-mixed liquid's regime at the step that ended at t.
+void regimeReport(const UserDataTag* d, double t, const int usedUpBefore[2], int boilingBefore) {
+    static const char* const names[2] = {"Propane", "n-Heptane"};
+    for (int i = 0; i < 2; ++i)
+        if (d->componentUsedUp[i] && !usedUpBefore[i])
+            std::printf("%s of the droplet is used up at t = %.6e s\n", names[i], t);
+    if (d->surfaceBoiling && !boilingBefore)
+        std::printf("The droplet surface reaches the bubble point and boils from t = %.6e s\n", t);
+    if (!d->surfaceBoiling && boilingBefore) std::printf("Boiling at the droplet surface ends at t = %.6e s\n", t);
+}
+
 void liquidReport(const Run& run) {
     UserDataTag* d = run.data;
     const double* y = run.yData();
+    if (d->liquidModel == wellMixedLiquid) {
+        wellMixedReport(d, y);
+        return;
+    }
     const double T = y[d->nt];
     const double P = y[d->np];
     std::printf("The Mean Density of Liquid Phase:%6.3e [kg/m^3]\n", getLiquidRho(d->dropMoleFrac, T, P));
@@ -319,7 +358,10 @@ int integrate(Run& run, double t) {
             run.finish();
             return -1;
         }
+        const int usedUpBefore[2] = {d->componentUsedUp[0], d->componentUsedUp[1]};
+        const int boilingBefore = d->surfaceBoiling;
         updateSurfaceRegime(d, run.yData());
+        regimeReport(d, t, usedUpBefore, boilingBefore);
         run.flag = IDAGetCurrentOrder(run.mem, &order);
         const double Tmax = maxTemperature(run.yData(), d->nt, d->nvar, d->npts);
         std::printf("Maximum temperature is : %.3f[K] \n", Tmax);
@@ -380,7 +422,7 @@ int runDroplet(SUNContext context) {
     run.flag = IDASetUserData(run.mem, d);
     run.flag = IDASetId(run.mem, run.id);
     run.flag = IDAInit(run.mem, residue, t, run.y, run.ydot);
-    fillAbsoluteTolerances(d, N_VGetArrayPointer_OpenMP(run.atolv));
+    fillAbsoluteTolerances(d, run.yData(), N_VGetArrayPointer_OpenMP(run.atolv));
     run.flag = IDASVtolerances(run.mem, d->relativeTolerance, run.atolv);
     // The residual of a point reads only its neighbours: a block-tridiagonal matrix.
     run.A = newBlockTridiagonalMatrix(d->npts, d->nvar, context);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "gridRoutines.h"
 #include "liquidprops.h"
 #include "stateChecks.h"
+#include "wellMixedLiquid.h"
 
 namespace {
 
@@ -156,6 +158,13 @@ int setAlgebraicVariables(N_Vector* id, UserDataTag* data, const double* /*y*/) 
             last[data->ny + k] = 0.0;
     }
     last[data->nt] = data->dirichletOuter == 1 ? 1.0 : 0.0;
+    if (data->liquidModel == wellMixedLiquid) {
+        // The radius follows from the liquid masses and density; the masses are the
+        // differential unknowns of the surface and carried unchanged through the rest.
+        first[data->nr] = 0.0;
+        for (size_t i = 0; i < npts; ++i)
+            for (size_t c = 0; c < 2; ++c) flag[i * nvar + data->nl + c] = i == 0 ? 1.0 : 0.0;
+    }
     return 0;
 }
 
@@ -257,8 +266,9 @@ void printSpaceTimeOutput(double t, N_Vector* y, FILE* output, UserDataTag* data
         else
             fprintf(output, "%15.6e\t", psi[i] - psi[i - 1]);
         const double* point = values + i * data->nvar;
-        for (size_t k = 0; k + 1 < data->nvar; ++k) fprintf(output, "%15.9e\t", point[k]);
-        fprintf(output, "%15.9e", point[data->nvar - 1]);
+        const size_t columns = profileUnknowns(data);
+        for (size_t k = 0; k + 1 < columns; ++k) fprintf(output, "%15.9e\t", point[k]);
+        fprintf(output, "%15.9e", point[columns - 1]);
         fprintf(output, "\n");
     }
     fprintf(output, "\n");
@@ -409,7 +419,7 @@ int readInitialCondition(FILE* input, double* y, unsigned long nvar, unsigned lo
             printf("initialCondition.dat: column %lu cannot be interpolated!\n", k + 1);
             return -1;
         }
-        for (unsigned long j = 0; j < npts; ++j) y[j * nvar + k] = interpolant(target[j]);
+        for (unsigned long j = 0; j < npts; ++j) y[j * data->nvar + k] = interpolant(target[j]);
     }
     return 0;
 }
@@ -572,7 +582,7 @@ int setInitialCondition(N_Vector* yVector, N_Vector* ydotVector, UserDataTag* da
             puts("file initialCondition.dat not found!");
             return -1;
         }
-        const int status = readInitialCondition(table, y, nvar, data->nr, npts, data->Rg, data);
+        const int status = readInitialCondition(table, y, profileUnknowns(data), data->nr, npts, data->Rg, data);
         fclose(table);
         if (status != 0) return -1;
         initializePsiGrid(y, psi, data);
@@ -615,6 +625,7 @@ int setInitialCondition(N_Vector* yVector, N_Vector* ydotVector, UserDataTag* da
                data->grid->position, y[size_t(index) * nvar + data->nt]);
     }
     if (data->constantPressure == 0 && fillClosedVessel(y, data) != 0) return -1;
+    if (data->liquidModel == wellMixedLiquid && setWellMixedLiquid(data, y) != 0) return -1;
     data->innerTemperature = y[data->nt];
     updateSurfaceRegime(data, y);
     return 0;
@@ -664,6 +675,14 @@ int checkRestartState(double t, const double* psi, const double* y, const double
         snprintf(where, sizeof where, "restart.bin derivatives of point %zu", j + 1);
         if (checkFinite(ydot + j * nvar, nvar, where) != 0) return -1;
     }
+    if (data->liquidModel == wellMixedLiquid) {
+        const double* mass = y + data->nl;
+        if (!(mass[0] >= 0.0 && mass[1] >= 0.0 && mass[0] + mass[1] > 0.0)) {
+            printf("restart.bin point 1, columns %zu and %zu: the liquid masses must be at least 0 "
+                   "and not both 0!\n", data->nl + 1, data->nl + 2);
+            return -1;
+        }
+    }
     return 0;
 }
 
@@ -679,7 +698,14 @@ int readRestart(N_Vector* y, N_Vector* ydot, FILE* stream, UserDataTag* data) {
         return -1;
     }
     if ((unsigned long)size != expected) {
-        printf("restart.bin holds %ld bytes, this run needs %lu bytes!\n", size, expected);
+        // The layout of the other liquid model: the file belongs to the other model.
+        const bool wellMixed = data->liquidModel == wellMixedLiquid;
+        const size_t otherNvar = wellMixed ? data->nvar - 2 : data->nvar + 2;
+        if ((unsigned long)size == sizeof(double) * (1 + data->npts + 2 * data->npts * otherNvar))
+            printf("restart.bin was written with liquidModel=%s, this run has liquidModel=%s!\n",
+                   wellMixed ? "lumped" : "wellMixed", wellMixed ? "wellMixed" : "lumped");
+        else
+            printf("restart.bin holds %ld bytes, this run needs %lu bytes!\n", size, expected);
         return -1;
     }
     double* psi = currentPsi(data);
@@ -798,15 +824,16 @@ bool liquidComposition(const double* dropMoleFrac, double z[2]) {
 // and ruins the Newton iteration. Reusing the value of an identical state keeps the
 // residual a function of its arguments. One memo serves every thread (under a lock), so
 // that a residual evaluated on any thread sees the same liquid values for a state.
+template <class Value = double>
 class LiquidMemo {
 public:
     template <class Evaluate>
-    double operator()(const double* X, double T, double P, Evaluate evaluate) {
+    Value operator()(const double* X, double T, double P, Evaluate evaluate) {
         const std::lock_guard<std::mutex> lock(mutex_);
         const double key[4] = {X[0], X[1], T, P};
         for (int i = 0; i < count_; ++i)
             if (std::equal(key, key + 4, keys_[i])) return values_[i];
-        const double value = evaluate();
+        const Value value = evaluate();
         std::copy(key, key + 4, keys_[next_]);
         values_[next_] = value;
         next_ = (next_ + 1) % size;
@@ -818,15 +845,16 @@ private:
     static constexpr int size = 8;
     std::mutex mutex_;
     double keys_[size][4] = {};
-    double values_[size] = {};
+    Value values_[size] = {};
     int count_ = 0, next_ = 0;
 };
-LiquidMemo rhoMemo, cpMemo, hvMemo, maxTMemo;
+LiquidMemo<> rhoMemo, cpMemo, hvMemo, maxTMemo;
+LiquidMemo<std::array<double, 2>> latentHeatMemo;
 
 // A property of the droplet's liquid through its memo: NaN for a composition without
 // liquid or a state the library cannot evaluate.
 template <class Property>
-double liquidProperty(LiquidMemo& memo, const double* dropMoleFrac, double T, double P, Property property) {
+double liquidProperty(LiquidMemo<>& memo, const double* dropMoleFrac, double T, double P, Property property) {
     return memo(dropMoleFrac, T, P, [&] {
         double z[2], value;
         if (!liquidComposition(dropMoleFrac, z) || property(z, value) != liquid::Status::Ok) return notANumber;
@@ -851,6 +879,19 @@ double getLiquidHv(double* dropMoleFrac, double /*T*/, double P) {
                           [&](const double z[2], double& hv) { return liquid::heatOfVaporisation(P, z, hv); });
 }
 
+void getLiquidLatentHeats(double* dropMoleFrac, double T, double P, double L[2]) {
+    const std::array<double, 2> heats = latentHeatMemo(dropMoleFrac, T, P, [&] {
+        double z[2];
+        std::array<double, 2> value{notANumber, notANumber};
+        if (liquidComposition(dropMoleFrac, z) &&
+            liquid::componentHeatsOfVaporisation(T, P, z, value.data()) != liquid::Status::Ok)
+            value = {notANumber, notANumber};
+        return value;
+    });
+    L[0] = heats[0];
+    L[1] = heats[1];
+}
+
 double getLiquidMaxT(double* /*dropMoleFrac*/, double P) {
     const double anyComposition[2] = {0.0, 0.0};
     return maxTMemo(anyComposition, 0.0, P, [&] {
@@ -861,6 +902,10 @@ double getLiquidMaxT(double* /*dropMoleFrac*/, double P) {
 }
 
 void updateSurfaceRegime(UserDataTag* data, const double* y) {
+    if (data->liquidModel == wellMixedLiquid) {
+        updateWellMixedRegime(data, y);
+        return;
+    }
     const double Tmax = getLiquidMaxT(data->dropMoleFrac, y[data->np]);
     if (std::isfinite(Tmax)) data->surfaceAtLimit = y[data->nt] > Tmax ? 1 : 0;
 }
@@ -887,9 +932,13 @@ constexpr Antoine vapourPressureConstants[2] = {{4.02832, 1268.636, -56.199, 1e5
 
 }  // namespace
 
-double surfacePartialPressure(const UserDataTag* data, int component, double T) {
+double pureVapourPressure(int component, double T) {
     const Antoine& c = vapourPressureConstants[component];
-    double p = (c.F * std::pow(10.0, c.a - c.b / (T + c.c))) * data->dropMoleFrac[component];
+    return c.F * std::pow(10.0, c.a - c.b / (T + c.c));
+}
+
+double surfacePartialPressure(const UserDataTag* data, int component, double T) {
+    double p = pureVapourPressure(component, T) * data->dropMoleFrac[component];
 #if defined(DROPLET_NONIDEAL)
     p *= data->gamma[component];
 #endif
@@ -897,6 +946,13 @@ double surfacePartialPressure(const UserDataTag* data, int component, double T) 
 }
 
 namespace {
+
+// The liquid masses of the well-mixed model are one value carried through the points,
+// as Mdot is: m_j - m_(j-1).
+void carryLiquidMasses(const UserDataTag* data, const double* point, const double* inner, double* res) {
+    if (data->liquidModel != wellMixedLiquid) return;
+    for (size_t i = 0; i < 2; ++i) res[data->nl + i] = point[data->nl + i] - inner[data->nl + i];
+}
 
 // The equations of every point; residueReusing below guards them.
 int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vector resVector, UserDataTag* data,
@@ -972,14 +1028,15 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
 
     // Liquid properties, only those the equations in force use: a state the liquid
     // library cannot evaluate is a recoverable failure (the integrator cuts its step).
+    const bool lumped = data->liquidModel == lumpedLiquid;
     const bool energyBalance = data->dirichletInner == 0 && data->surfaceAtLimit == 0;
     double cpL = 0.0, hv = 0.0, rhoL = 0.0;
-    if (energyBalance) {
+    if (lumped && energyBalance) {
         cpL = getLiquidCp(data->dropMoleFrac, T1, P1);
         hv = getLiquidHv(data->dropMoleFrac, T1, P1);
         if (!std::isfinite(cpL) || !std::isfinite(hv)) return 1;
     }
-    if (energyBalance || data->quasiSteady == 0) {
+    if (lumped && (energyBalance || data->quasiSteady == 0)) {
         rhoL = getLiquidRho(data->dropMoleFrac, T1, P1);
         if (!std::isfinite(rhoL)) return 1;
     }
@@ -996,27 +1053,31 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
         meanW = gas->meanMolecularWeight();
         if (faceUse(1) == Use::record) record->surfaceFaceMeanW = meanW;
     }
-    const double p[2] = {surfacePartialPressure(data, 0, T1), surfacePartialPressure(data, 1, T1)};
 
-    r1[nr] = data->quasiSteady ? yp1[nr] : yp1[nr] + M1 / (rhoL * APrev);
     const double Yd1 = y1[ny + d1], Yd2 = y1[ny + d2];
-    r1[nm] = M1 - (JL[d1] + JL[d2]) * AL / (1.0 - Yd1 - Yd2);
+    if (lumped) {
+        const double p[2] = {surfacePartialPressure(data, 0, T1), surfacePartialPressure(data, 1, T1)};
+        r1[nr] = data->quasiSteady ? yp1[nr] : yp1[nr] + M1 / (rhoL * APrev);
+        r1[nm] = M1 - (JL[d1] + JL[d2]) * AL / (1.0 - Yd1 - Yd2);
+        r1[ny + d1] = Yd1 - p[0] * W[d1] / (meanW * P1);
+        r1[ny + d2] = Yd2 - p[1] * W[d2] / (meanW * P1);
+        if (data->dirichletInner == 1)
+            r1[nt] = T1 - data->innerTemperature;
+        else if (energyBalance)
+            r1[nt] = yp1[nt] - (lambdaL * AL * (y2[nt] - T1) / (y2[nr] - R1) - M1 * hv) / (dropletMass * cpL);
+        else
+            r1[nt] = yp1[nt];
+    } else if (wellMixedSurfaceResiduals(data, y1, y2, yp1, {JL, AL, lambdaL, meanW}, r1) != 0) {
+        return 1;
+    }
     for (size_t k = 0; k < nsp; ++k)
         if (k != bath && k != d1 && k != d2) r1[ny + k] = y1[ny + k] * M1 + JL[k] * AL;
-    r1[ny + d1] = Yd1 - p[0] * W[d1] / (meanW * P1);
-    r1[ny + d2] = Yd2 - p[1] * W[d2] / (meanW * P1);
     {
         double sum = (d1 != bath ? Yd1 : 0.0) + (d2 != bath ? Yd2 : 0.0);
         for (size_t k = 0; k < nsp; ++k)
             if (k != bath && k != d1 && k != d2) sum += y1[ny + k];
         r1[ny + bath] = 1.0 - sum - y1[ny + bath];
     }
-    if (data->dirichletInner == 1)
-        r1[nt] = T1 - data->innerTemperature;
-    else if (energyBalance)
-        r1[nt] = yp1[nt] - (lambdaL * AL * (y2[nt] - T1) / (y2[nr] - R1) - M1 * hv) / (dropletMass * cpL);
-    else
-        r1[nt] = yp1[nt];
     r1[np] = y2[np] - P1;
 
     // ---- interior points
@@ -1075,6 +1136,7 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
         const double Q = Qdot(&tNow, &RNow, &data->ignTime, &data->kernelSize, &data->QDot);
 
         rj[nm] = Mj - yl[nm];
+        carryLiquidMasses(data, yj, yl, rj);
         rj[nr] = (Rj - yl[nr]) / Dm - 2.0 / (rhoPrev * APrev + rho * Aj);
         const double conduction =
             (rhoR_face * AR * AR * lambdaR * (yr[nt] - Tj) / Dp -
@@ -1116,6 +1178,7 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
     // droplet radius plus the gas domain length.
     rN[np] = data->constantPressure ? ypN[np] - data->dPdt : yN[nr] - (data->Rd + data->domainLength);
     rN[nm] = yN[nm] - yl[nm];
+    carryLiquidMasses(data, yN, yl, rN);
     return 0;
 }
 

@@ -73,8 +73,11 @@ int residue(realtype t, N_Vector y, N_Vector ydot, N_Vector res, void* user_data
 struct GasReuse;
 int residueReusing(realtype t, N_Vector y, N_Vector ydot, N_Vector res, UserDataTag* data, const GasReuse& reuse);
 
-// Partial pressure (Pa) of liquid component 0 (propane) or 1 (n-heptane) at the
-// droplet surface at temperature T, with this program's vapour-pressure closure.
+// Vapour pressure (Pa) of pure liquid component 0 (propane) or 1 (n-heptane) at
+// temperature T, with this program's vapour-pressure closure.
+double pureVapourPressure(int component, double T);
+// Partial pressure (Pa) of that component at the droplet surface at temperature T, for
+// the liquid composition of the input.
 double surfacePartialPressure(const UserDataTag* data, int component, double T);
 
 // --- gas state and transport ---
@@ -95,9 +98,13 @@ double getLiquidRho(double* dropMoleFrac, double T, double P);  // kg/m^3
 double getLiquidCp(double* dropMoleFrac, double T, double P);   // J/(kg K)
 double getLiquidHv(double* dropMoleFrac, double T, double P);   // J/kg, T not used
 double getLiquidMaxT(double* dropMoleFrac, double P);           // K, pure propane T_sat
+// Heat taken up per kg of each component that evaporates from the liquid at (T, P),
+// J/kg (liquid::componentHeatsOfVaporisation); NaN where it cannot be evaluated.
+void getLiquidLatentHeats(double* dropMoleFrac, double T, double P, double L[2]);
 // Sets surfaceAtLimit from the surface state of y (an accepted solution): 1 when T_1
 // exceeds getLiquidMaxT at P_1. Keeps the previous regime when the limit cannot be
-// evaluated. Call it before the integrator starts and after every step.
+// evaluated. With the well-mixed liquid it decides that model's regimes instead
+// (updateWellMixedRegime). Call it before the integrator starts and after every step.
 void updateSurfaceRegime(UserDataTag* data, const double* y);
 
 // --- mass-fraction floor: |Y| <= massFractionTolerance -> 0, bath gas = complement ---

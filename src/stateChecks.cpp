@@ -15,7 +15,7 @@ int refuse(const char* where, size_t column, const char* fault, double value) {
 }  // namespace
 
 int checkPointState(const double* point, const UserDataTag* data, const char* where) {
-    if (checkFinite(point, data->nvar, where) != 0) return -1;
+    if (checkFinite(point, profileUnknowns(data), where) != 0) return -1;
     if (point[data->nr] < 0.0) return refuse(where, data->nr + 1, "negative radius", point[data->nr]);
     if (!(point[data->nt] > 0.0)) return refuse(where, data->nt + 1, "temperature not positive", point[data->nt]);
     if (!(point[data->np] > 0.0)) return refuse(where, data->np + 1, "pressure not positive", point[data->np]);

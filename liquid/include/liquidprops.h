@@ -57,6 +57,14 @@ Status dewPoint(double P, const double z[2], SaturationPoint& out);     // vapou
 // Dew-point vapour enthalpy minus bubble-point liquid enthalpy at P, J/kg.
 Status heatOfVaporisation(double P, const double z[2], double& hv);
 
+// Heat taken up per kg of component i that leaves the liquid mixture z at (T, P) as
+// vapour at T: the component's ideal-gas enthalpy at T minus its partial specific
+// enthalpy in the liquid, J/kg, for i = 0, 1. It includes the heat of mixing, and it
+// exists wherever the liquid does, also above a pure component's critical temperature,
+// where that component has no latent heat of its own. A component absent from z
+// (z_i = 0) gets its infinite-dilution value.
+Status componentHeatsOfVaporisation(double T, double P, const double z[2], double L[2]);
+
 // Saturation temperature of pure propane at P (vapour quality 1), K.
 Status propaneSaturationTemperature(double P, double& T);
 

@@ -1,6 +1,7 @@
 // Public interface: input checks, unit conversion and the per-thread warm starts.
 #include "liquidprops.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "thermo.h"
@@ -171,6 +172,41 @@ Status heatOfVaporisation(double P, const double z[2], double& hv) {
     st = bubblePoint(P, z, bubble);
     if (st != Status::Ok) return st;
     hv = dew.h - bubble.h;
+    return Status::Ok;
+}
+
+Status componentHeatsOfVaporisation(double T, double P, const double z[2], double L[2]) {
+    if (!validT(T) || !validP(P) || !validZ(z)) return Status::InvalidInput;
+    double rho;
+    Status st = liquidRoot(T, P, z, rho);
+    if (st != Status::Ok) return st;
+    const double h = properties(T, rho, z).h;
+    // Molar enthalpy of the liquid along the binary line x_0 + x_1 = 1, from the root at
+    // z (Newton there converges to round-off, so the difference below is smooth).
+    auto enthalpyAt = [&](double x0, double& hx) {
+        const double x[2] = {x0, 1.0 - x0};
+        double r;
+        const Status s = solveDensity(T, P, x, Phase::Liquid, rho, r);
+        if (s == Status::Ok) hx = properties(T, r, x).h;
+        return s;
+    };
+    constexpr double step = 1e-4;
+    const double below = std::max(0.0, z[0] - step), above = std::min(1.0, z[0] + step);
+    double hBelow, hAbove;
+    if ((st = enthalpyAt(below, hBelow)) != Status::Ok || (st = enthalpyAt(above, hAbove)) != Status::Ok)
+        return st;
+    const double slope = (hAbove - hBelow) / (above - below);  // dh/dx_0, J/mol
+    // Partial molar enthalpies of a binary: h_0 = h + x_1 dh/dx_0, h_1 = h - x_0 dh/dx_0.
+    const double partial[2] = {h + z[1] * slope, h - z[0] * slope};
+    for (int i = 0; i < 2; ++i) {
+        double x[2] = {0.0, 0.0};
+        x[i] = 1.0;
+        // The ideal-gas limit of the fluid's own equation: at a vanishing density the
+        // residual Helmholtz energy and its derivatives vanish.
+        const double hIdeal = properties(T, 1e-9, x).h;
+        L[i] = (hIdeal - partial[i]) / fluid(i).constants.molarMass;
+        if (!std::isfinite(L[i])) return Status::NotConverged;
+    }
     return Status::Ok;
 }
 

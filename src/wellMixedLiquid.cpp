@@ -1,0 +1,135 @@
+#include "wellMixedLiquid.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "UserData.h"
+#include "residue.h"
+
+WellMixedLiquid currentLiquid(const UserDataTag* data, const double* surfacePoint) {
+    WellMixedLiquid liquid{};
+    double moles[2], totalMoles = 0.0;
+    for (int i = 0; i < 2; ++i) {
+        liquid.mass[i] = surfacePoint[data->nl + i];
+        liquid.total += liquid.mass[i];
+        moles[i] = liquid.mass[i] / data->dropW[i];
+        totalMoles += moles[i];
+    }
+    for (int i = 0; i < 2; ++i) {
+        liquid.massFraction[i] = liquid.mass[i] / liquid.total;
+        liquid.moleFraction[i] = moles[i] / totalMoles;
+    }
+    return liquid;
+}
+
+double dropletVolume(double R, int metric) { return std::pow(R, metric + 1.0) / (metric + 1.0); }
+
+double liquidPartialPressure(int component, double T, const double x[2]) {
+    double p = pureVapourPressure(component, T) * x[component];
+#if defined(DROPLET_NONIDEAL)
+    double gamma[2];
+    getGamma(x, gamma);
+    p *= gamma[component];
+#endif
+    return p;
+}
+
+double bubblePointTemperature(const double x[2], double P) {
+    // The sum of the partial pressures rises with T: bisection to well below the
+    // resolution that matters (2.6e-11 K), the same answer for the same state.
+    auto excess = [&](double T) { return liquidPartialPressure(0, T, x) + liquidPartialPressure(1, T, x) - P; };
+    double cold = 100.0, hot = 1000.0;
+    if (!(excess(cold) < 0.0 && excess(hot) > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 45; ++i) {
+        const double middle = 0.5 * (cold + hot);
+        (excess(middle) < 0.0 ? cold : hot) = middle;
+    }
+    return 0.5 * (cold + hot);
+}
+
+int setWellMixedLiquid(UserDataTag* data, double* y) {
+    const double R1 = y[data->nr], T1 = y[data->nt], P1 = y[data->np];
+    const double rhoL = getLiquidRho(data->dropMoleFrac, T1, P1);
+    if (!std::isfinite(rhoL)) {
+        std::printf("The liquid of dropletComposition has no density at the surface state (T = %g K, P = %g Pa)!\n",
+                    T1, P1);
+        return -1;
+    }
+    const double total = rhoL * dropletVolume(R1, data->metric);
+    for (size_t j = 0; j < data->npts; ++j)
+        for (int i = 0; i < 2; ++i) y[j * data->nvar + data->nl + i] = data->dropMassFrac[i] * total;
+    std::printf("Liquid of the droplet (kg per unit of the area factor's measure): propane %.6e, n-heptane %.6e\n",
+                y[data->nl], y[data->nl + 1]);
+    return 0;
+}
+
+int wellMixedSurfaceResiduals(const UserDataTag* data, const double* y1, const double* y2, const double* yp1,
+                              const SurfaceFace& face, double* r1) {
+    const size_t nr = data->nr, nt = data->nt, ny = data->ny, np = data->np, nm = data->nm, nl = data->nl;
+    const double R1 = y1[nr], T1 = y1[nt], P1 = y1[np], M1 = y1[nm];
+    const double* W = data->gas->molecularWeights().data();
+    WellMixedLiquid liquid = currentLiquid(data, y1);
+
+    double L[2];
+    const double rhoL = getLiquidRho(liquid.moleFraction, T1, P1);
+    const double cpL = getLiquidCp(liquid.moleFraction, T1, P1);
+    getLiquidLatentHeats(liquid.moleFraction, T1, P1, L);
+    if (!std::isfinite(rhoL) || !std::isfinite(cpL) || !std::isfinite(L[0] + L[1]) || !(liquid.total > 0.0))
+        return 1;
+
+    // Heat conducted into the liquid, and what each vapour carries out of it.
+    const double conducted = face.conductivity * face.area * (y2[nt] - T1) / (y2[nr] - R1);
+    double outflow[2], activeFlux = 0.0, activeFraction = 0.0, diffusionHeat = 0.0, convectionHeat = 0.0,
+                       heatOut = 0.0;
+    for (int i = 0; i < 2; ++i) {
+        const size_t d = data->k_drop[i] - 1;
+        const double Y = y1[ny + d], J = face.fluxes[d] * face.area;
+        outflow[i] = Y * M1 + J;
+        r1[nl + i] = yp1[nl + i] + outflow[i];
+        if (data->componentUsedUp[i]) {
+            r1[ny + d] = outflow[i];
+            continue;
+        }
+        r1[ny + d] = Y - liquidPartialPressure(i, T1, liquid.moleFraction) * W[d] / (face.meanMolecularWeight * P1);
+        activeFlux += J;
+        activeFraction += Y;
+        diffusionHeat += J * L[i];
+        convectionHeat += Y * L[i];
+        heatOut += outflow[i] * L[i];
+    }
+    // Radius of the liquid mass at the liquid's density of the moment.
+    r1[nr] = R1 - std::pow((data->metric + 1.0) * liquid.total / rhoL, 1.0 / (data->metric + 1.0));
+
+    const double heatCapacity = liquid.total * cpL;
+    if (data->surfaceBoiling && data->dirichletInner == 0) {
+        // At the bubble point the conducted heat, less what warms the liquid as the
+        // bubble point moves, goes into evaporation: it sets Mdot.
+        const double Tb = bubblePointTemperature(liquid.moleFraction, P1);
+        if (!std::isfinite(Tb) || !(convectionHeat > 0.0)) return 1;
+        r1[nt] = T1 - Tb;
+        r1[nm] = M1 - (conducted - heatCapacity * yp1[nt] - diffusionHeat) / convectionHeat;
+        return 0;
+    }
+    // Stefan flow: only the droplet vapours still in equilibrium cross the surface.
+    if (!(activeFraction < 1.0)) return 1;
+    r1[nm] = M1 - activeFlux / (1.0 - activeFraction);
+    if (data->dirichletInner == 1)
+        r1[nt] = T1 - data->innerTemperature;
+    else
+        r1[nt] = yp1[nt] - (conducted - heatOut) / heatCapacity;
+    return 0;
+}
+
+void updateWellMixedRegime(UserDataTag* data, const double* y) {
+    const WellMixedLiquid liquid = currentLiquid(data, y);
+    for (int i = 0; i < 2; ++i)
+        if (liquid.massFraction[i] < usedUpMassFraction) data->componentUsedUp[i] = 1;
+    if (data->dirichletInner == 1) return;
+    if (data->surfaceBoiling == 0) {
+        const double Tb = bubblePointTemperature(liquid.moleFraction, y[data->np]);
+        if (std::isfinite(Tb) && y[data->nt] >= Tb) data->surfaceBoiling = 1;
+    } else if (!(y[data->nm] > 0.0)) {
+        data->surfaceBoiling = 0;
+    }
+}
