@@ -122,7 +122,8 @@ struct UserDataTag {
     int surfaceAtLimit;
     // Well-mixed liquid, decided like surfaceAtLimit on accepted solutions: a component
     // whose liquid mass fraction fell below usedUpMassFraction has left the surface
-    // equilibrium (1, for good); surfaceBoiling is 1 while the surface is held at the
+    // equilibrium (1, until it grows past reenteringMassFraction); surfaceBoiling is 1
+    // while the surface is held at the
     // bubble point of the liquid.
     int componentUsedUp[2];
     int surfaceBoiling;

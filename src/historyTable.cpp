@@ -65,7 +65,7 @@ void printHistoryRow(double t, double dt, const double* y, UserDataTag* data) {
     if (data->liquidModel == wellMixedLiquid) {
         WellMixedLiquid liquid = currentLiquid(data, y);
         std::fprintf(out, "\t%.9e\t%.9e\t%.9e\t%.9e", liquid.moleFraction[0], liquid.mass[0], liquid.mass[1],
-                     bubblePointTemperature(liquid.moleFraction, y[data->np]));
+                     bubblePointTemperature(data, liquid.moleFraction, y[data->np]));
     }
     std::fputc('\n', out);
     std::fflush(out);

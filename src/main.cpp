@@ -278,7 +278,7 @@ void wellMixedReport(const UserDataTag* d, const double* y) {
     std::printf("The Mean Density of Liquid Phase:%6.3e [kg/m^3]\n", getLiquidRho(liquid.moleFraction, T, P));
     std::printf("The Mean Specific Heat Capacity of Liquid Phase:%6.3e  [J/(kg*K)]\n",
                 getLiquidCp(liquid.moleFraction, T, P));
-    std::printf("Bubble point of the liquid:%6.3e [K]\n", bubblePointTemperature(liquid.moleFraction, P));
+    std::printf("Bubble point of the liquid:%6.3e [K]\n", bubblePointTemperature(d, liquid.moleFraction, P));
     std::printf("Temperature at the liquid/gas phase interface:%6.3e [K]\n\n", T);
 }
 
@@ -288,6 +288,8 @@ void regimeReport(const UserDataTag* d, double t, const int usedUpBefore[2], int
     for (int i = 0; i < 2; ++i)
         if (d->componentUsedUp[i] && !usedUpBefore[i])
             std::printf("%s of the droplet is used up at t = %.6e s\n", names[i], t);
+        else if (!d->componentUsedUp[i] && usedUpBefore[i])
+            std::printf("%s of the droplet evaporates again from t = %.6e s\n", names[i], t);
     if (d->surfaceBoiling && !boilingBefore)
         std::printf("The droplet surface reaches the bubble point and boils from t = %.6e s\n", t);
     if (!d->surfaceBoiling && boilingBefore) std::printf("Boiling at the droplet surface ends at t = %.6e s\n", t);

@@ -35,10 +35,15 @@ double liquidPartialPressure(int component, double T, const double x[2]) {
     return p;
 }
 
-double bubblePointTemperature(const double x[2], double P) {
+double bubblePointTemperature(const UserDataTag* data, const double x[2], double P) {
     // The sum of the partial pressures rises with T: bisection to well below the
     // resolution that matters (2.6e-11 K), the same answer for the same state.
-    auto excess = [&](double T) { return liquidPartialPressure(0, T, x) + liquidPartialPressure(1, T, x) - P; };
+    auto excess = [&](double T) {
+        double sum = -P;
+        for (int i = 0; i < 2; ++i)
+            if (!data->componentUsedUp[i]) sum += liquidPartialPressure(i, T, x);
+        return sum;
+    };
     double cold = 100.0, hot = 1000.0;
     if (!(excess(cold) < 0.0 && excess(hot) > 0.0)) return std::numeric_limits<double>::quiet_NaN();
     for (int i = 0; i < 45; ++i) {
@@ -105,7 +110,7 @@ int wellMixedSurfaceResiduals(const UserDataTag* data, const double* y1, const d
     if (data->surfaceBoiling && data->dirichletInner == 0) {
         // At the bubble point the conducted heat, less what warms the liquid as the
         // bubble point moves, goes into evaporation: it sets Mdot.
-        const double Tb = bubblePointTemperature(liquid.moleFraction, P1);
+        const double Tb = bubblePointTemperature(data, liquid.moleFraction, P1);
         if (!std::isfinite(Tb) || !(convectionHeat > 0.0)) return 1;
         r1[nt] = T1 - Tb;
         r1[nm] = M1 - (conducted - heatCapacity * yp1[nt] - diffusionHeat) / convectionHeat;
@@ -123,11 +128,13 @@ int wellMixedSurfaceResiduals(const UserDataTag* data, const double* y1, const d
 
 void updateWellMixedRegime(UserDataTag* data, const double* y) {
     const WellMixedLiquid liquid = currentLiquid(data, y);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         if (liquid.massFraction[i] < usedUpMassFraction) data->componentUsedUp[i] = 1;
+        if (liquid.massFraction[i] > reenteringMassFraction) data->componentUsedUp[i] = 0;
+    }
     if (data->dirichletInner == 1) return;
     if (data->surfaceBoiling == 0) {
-        const double Tb = bubblePointTemperature(liquid.moleFraction, y[data->np]);
+        const double Tb = bubblePointTemperature(data, liquid.moleFraction, y[data->np]);
         if (std::isfinite(Tb) && y[data->nt] >= Tb) data->surfaceBoiling = 1;
     } else if (!(y[data->nm] > 0.0)) {
         data->surfaceBoiling = 0;

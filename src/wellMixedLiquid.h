@@ -12,8 +12,12 @@
 struct UserDataTag;
 
 // A component whose liquid mass fraction falls below this has left the surface
-// equilibrium: its vapour then has zero net flux through the surface.
+// equilibrium: its vapour then has zero net flux through the surface. It comes back
+// when its share grows past ten times as much again, as it does when the other
+// component runs out in turn: held out, it would be a residue the droplet can never
+// lose.
 constexpr double usedUpMassFraction = 1e-6;
+constexpr double reenteringMassFraction = 1e-5;
 
 struct WellMixedLiquid {
     double mass[2];          // propane, n-heptane
@@ -33,9 +37,10 @@ double dropletVolume(double R, int metric);
 // program's vapour-pressure closure, with the activity coefficients of x in the
 // non-ideal program.
 double liquidPartialPressure(int component, double T, const double x[2]);
-// Bubble point of the liquid x at pressure P under the same closure, sum of the
-// partial pressures = P; NaN when it lies outside 100 to 1000 K.
-double bubblePointTemperature(const double x[2], double P);
+// Bubble point of the liquid x at pressure P under the same closure: the partial
+// pressures of the components still in the surface equilibrium sum to P. NaN when it
+// lies outside 100 to 1000 K.
+double bubblePointTemperature(const UserDataTag* data, const double x[2], double P);
 
 // Starting liquid: the input's composition filling the droplet of radius R_1 at the
 // density of (T_1, P_1). Sets the masses of every point of y. Returns 0, or -1 after a
@@ -58,7 +63,7 @@ struct SurfaceFace {
 int wellMixedSurfaceResiduals(const UserDataTag* data, const double* y1, const double* y2, const double* yp1,
                               const SurfaceFace& face, double* r1);
 
-// Regimes from the accepted solution y: a component used up (for good), and boiling,
+// Regimes from the accepted solution y: a component used up or back, and boiling,
 // which starts when the surface reaches the bubble point and ends when the heat
 // conducted in no longer evaporates liquid (Mdot <= 0).
 void updateWellMixedRegime(UserDataTag* data, const double* y);
