@@ -35,8 +35,9 @@ void printHistoryHeader(UserDataTag* data) {
                  "Tmax [K]\tr(Tmax) [m]\trFlame [m]\tP [Pa]\tnpts [-]",
                  g.fluxUnit, g.totalUnit);
     if (data->liquidModel == wellMixedLiquid)
-        std::fprintf(data->history.stream, "\txPropane [-]\tmPropane [%s]\tmHeptane [%s]\tTbubble [K]",
-                     g.massUnit, g.massUnit);
+        std::fprintf(data->history.stream,
+                     "\txPropane [-]\tmPropane [%s]\tmHeptane [%s]\tTbubble [K]\tMdotPropane [%s]\tMdotHeptane [%s]",
+                     g.massUnit, g.massUnit, g.fluxUnit, g.fluxUnit);
     std::fputc('\n', data->history.stream);
     std::fflush(data->history.stream);
 }
@@ -64,8 +65,11 @@ void printHistoryRow(double t, double dt, const double* y, UserDataTag* data) {
     std::fprintf(out, "%zu", data->npts);
     if (data->liquidModel == wellMixedLiquid) {
         WellMixedLiquid liquid = currentLiquid(data, y);
-        std::fprintf(out, "\t%.9e\t%.9e\t%.9e\t%.9e", liquid.moleFraction[0], liquid.mass[0], liquid.mass[1],
-                     bubblePointTemperature(data, liquid.moleFraction, y[data->np]));
+        double outflow[2];
+        componentOutflows(data, y, outflow);
+        std::fprintf(out, "\t%.9e\t%.9e\t%.9e\t%.9e\t%.9e\t%.9e", liquid.moleFraction[0], liquid.mass[0],
+                     liquid.mass[1], bubblePointTemperature(data, liquid.moleFraction, y[data->np]), outflow[0],
+                     outflow[1]);
     }
     std::fputc('\n', out);
     std::fflush(out);

@@ -4,7 +4,8 @@
 //   evaporationRate [total for the geometry], Tmax [K], r(Tmax) [m], rFlame [m],
 //   P [Pa], npts [-]
 // and with the well-mixed liquid model: xPropane [-] (liquid mole fraction), mPropane,
-// mHeptane [per the metric's measure], Tbubble [K] (bubble point of the liquid).
+// mHeptane [per the metric's measure], Tbubble [K] (bubble point of the liquid),
+// MdotPropane, MdotHeptane [as Mdot] (what each component's vapour carries off).
 // Every row is flushed, so a run that stops early keeps the rows written before.
 #pragma once
 

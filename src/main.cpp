@@ -119,10 +119,14 @@ void setConstraints(Run& run) {
         run.flag = IDASetConstraints(run.mem, run.constraints);
     }
     if (d->quasiSteady == 0) {
-        c[d->nr] = 1.0;  // the droplet radius stays non-negative
-        if (d->liquidModel == wellMixedLiquid) {
-            for (size_t i = 0; i < d->npts; ++i) c[i * d->nvar + d->nl] = c[i * d->nvar + d->nl + 1] = 1.0;
-        }
+        // The droplet radius stays non-negative; in the well-mixed droplet it follows
+        // from the liquid masses, and they do (the surface point's own, the
+        // differential ones: a constraint on the algebraic copies further out would
+        // trip the consistent-initial-condition solve on their round-off).
+        if (d->liquidModel == wellMixedLiquid)
+            c[d->nl] = c[d->nl + 1] = 1.0;
+        else
+            c[d->nr] = 1.0;
         run.flag = IDASetConstraints(run.mem, run.constraints);
     }
 }

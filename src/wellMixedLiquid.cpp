@@ -1,8 +1,10 @@
 #include "wellMixedLiquid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "UserData.h"
 #include "residue.h"
@@ -11,7 +13,9 @@ WellMixedLiquid currentLiquid(const UserDataTag* data, const double* surfacePoin
     WellMixedLiquid liquid{};
     double moles[2], totalMoles = 0.0;
     for (int i = 0; i < 2; ++i) {
-        liquid.mass[i] = surfacePoint[data->nl + i];
+        // A used-up component may come out a hair below zero in the Newton iterates;
+        // the composition takes it as absent.
+        liquid.mass[i] = std::max(surfacePoint[data->nl + i], 0.0);
         liquid.total += liquid.mass[i];
         moles[i] = liquid.mass[i] / data->dropW[i];
         totalMoles += moles[i];
@@ -61,6 +65,15 @@ int setWellMixedLiquid(UserDataTag* data, double* y) {
                     T1, P1);
         return -1;
     }
+    // A liquid above its bubble point would flash at once: not a start this model takes.
+    const double sum = data->dropMoleFrac[0] + data->dropMoleFrac[1];
+    const double x[2] = {data->dropMoleFrac[0] / sum, data->dropMoleFrac[1] / sum};
+    const double Tb = bubblePointTemperature(data, x, P1);
+    if (T1 > Tb) {
+        std::printf("The droplet starts at %g K, above the bubble point of its liquid at %g Pa (%.2f K): "
+                    "start it colder or at a higher pressure!\n", T1, P1, Tb);
+        return -1;
+    }
     const double total = rhoL * dropletVolume(R1, data->metric);
     for (size_t j = 0; j < data->npts; ++j)
         for (int i = 0; i < 2; ++i) y[j * data->nvar + data->nl + i] = data->dropMassFrac[i] * total;
@@ -85,8 +98,11 @@ int wellMixedSurfaceResiduals(const UserDataTag* data, const double* y1, const d
 
     // Heat conducted into the liquid, and what each vapour carries out of it.
     const double conducted = face.conductivity * face.area * (y2[nt] - T1) / (y2[nr] - R1);
-    double outflow[2], activeFlux = 0.0, activeFraction = 0.0, diffusionHeat = 0.0, convectionHeat = 0.0,
-                       heatOut = 0.0;
+    double outflow[2], activeFlux = 0.0, activeFraction = 0.0, diffusionHeat = 0.0, heatOut = 0.0;
+    // Convected latent heat per unit of Mdot, sum of Y_i L_i with the equilibrium
+    // vapour fractions (equal to the unknowns once the surface equations hold, and
+    // never zero while a component evaporates, also in a first iterate without vapour).
+    double convectionHeat = 0.0;
     for (int i = 0; i < 2; ++i) {
         const size_t d = data->k_drop[i] - 1;
         const double Y = y1[ny + d], J = face.fluxes[d] * face.area;
@@ -96,11 +112,13 @@ int wellMixedSurfaceResiduals(const UserDataTag* data, const double* y1, const d
             r1[ny + d] = outflow[i];
             continue;
         }
-        r1[ny + d] = Y - liquidPartialPressure(i, T1, liquid.moleFraction) * W[d] / (face.meanMolecularWeight * P1);
+        const double Yequilibrium =
+            liquidPartialPressure(i, T1, liquid.moleFraction) * W[d] / (face.meanMolecularWeight * P1);
+        r1[ny + d] = Y - Yequilibrium;
         activeFlux += J;
         activeFraction += Y;
         diffusionHeat += J * L[i];
-        convectionHeat += Y * L[i];
+        convectionHeat += Yequilibrium * L[i];
         heatOut += outflow[i] * L[i];
     }
     // Radius of the liquid mass at the liquid's density of the moment.
@@ -138,5 +156,16 @@ void updateWellMixedRegime(UserDataTag* data, const double* y) {
         if (std::isfinite(Tb) && y[data->nt] >= Tb) data->surfaceBoiling = 1;
     } else if (!(y[data->nm] > 0.0)) {
         data->surfaceBoiling = 0;
+    }
+}
+
+void componentOutflows(UserDataTag* data, const double* y, double outflow[2]) {
+    std::vector<double> fluxes(data->nsp);
+    double rho, lambda;
+    getTransport(data, y, 1, &rho, &lambda, fluxes.data());
+    const double area = calc_area(0.5 * (y[data->nr] + y[data->nvar + data->nr]), &data->metric);
+    for (int i = 0; i < 2; ++i) {
+        const size_t d = data->k_drop[i] - 1;
+        outflow[i] = y[data->ny + d] * y[data->nm] + fluxes[d] * area;
     }
 }

@@ -63,6 +63,10 @@ struct SurfaceFace {
 int wellMixedSurfaceResiduals(const UserDataTag* data, const double* y1, const double* y2, const double* yp1,
                               const SurfaceFace& face, double* r1);
 
+// Mass flow of each component's vapour out through the surface of the state y,
+// convection plus diffusion across the face between points 1 and 2 (as Mdot).
+void componentOutflows(UserDataTag* data, const double* y, double outflow[2]);
+
 // Regimes from the accepted solution y: a component used up or back, and boiling,
 // which starts when the surface reaches the bubble point and ends when the heat
 // conducted in no longer evaporates liquid (Mdot <= 0).

@@ -1,0 +1,305 @@
+// The well-mixed droplet (liquidModel=wellMixed) on the bundled one-step example and on
+// evaporation in hot nitrogen: each component loses what its vapour carries off, the
+// radius is that of the liquid mass at its density, a mixture droplet distils (its
+// propane goes first and its surface heats up), and pure droplets reach the wet-bulb
+// temperature and evaporation rate of quasi-steady droplet theory.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../integration/example_runs.h"
+#include "gaschem.h"
+#include "liquidprops.h"
+#include "residue.h"
+
+namespace {
+
+const std::string kExample = std::string(SOURCE_DIR) + "/examples/global-propane-heptane";
+constexpr double kAtmosphere = 101325.0;
+constexpr double kGasConstant = 8314.4621;  // J/(kmol K)
+
+// Columns of history.dat with the well-mixed model.
+enum {
+    kT, kDt, kRd, kRatio, kTs, kMdot, kRate, kTmax, kRTmax, kRFlame, kP, kNpts,
+    kXPropane, kMPropane, kMHeptane, kTbubble, kMdotPropane, kMdotHeptane, kColumns
+};
+
+std::string input(std::initializer_list<std::pair<const char*, std::string>> keys) {
+    std::string text = readFile(kExample + "/input.dat");
+    for (const auto& key : keys) text = withKey(text, key.first, key.second);
+    return text + "liquidModel=wellMixed\n";
+}
+
+std::vector<std::vector<double>> history(const std::string& dir) {
+    std::vector<std::vector<double>> rows = numericRows(dir + "/history.dat");
+    for (const auto& row : rows) EXPECT_EQ(row.size(), size_t(kColumns));
+    return rows;
+}
+
+double trapezoid(const std::vector<std::vector<double>>& rows, int column) {
+    double sum = 0.0;
+    for (size_t i = 1; i < rows.size(); ++i)
+        sum += 0.5 * (rows[i - 1][column] + rows[i][column]) * (rows[i][kT] - rows[i - 1][kT]);
+    return sum;
+}
+
+// K = -d(D^2)/dt from a least-squares line through Rd^2(t) over the rows whose
+// (Rd/Rd0)^2 lies in [low, high].
+double burningRate(const std::vector<std::vector<double>>& rows, double low, double high) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& row : rows) {
+        if (row[kRatio] < low || row[kRatio] > high) continue;
+        const double x = row[kT], y = row[kRd] * row[kRd];
+        n += 1;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    EXPECT_GE(n, 10) << "too few rows in the fit window";
+    return -4.0 * (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+// The one-step example burning with the well-mixed droplet (30/70 propane/n-heptane,
+// 10 atm, air at 1100 K) up to 3 ms: by then 98 % of the propane has left.
+class WellMixedExample : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        run_ = new ExampleRun(kExample, "dropletNonIdeal", input({{"finalTime", "3e-3"}}));
+    }
+    static void TearDownTestSuite() {
+        delete run_;
+        run_ = nullptr;
+    }
+    static ExampleRun* run_;
+};
+ExampleRun* WellMixedExample::run_ = nullptr;
+
+// Mass conservation of each component: the liquid mass it loses between the first and
+// the last row equals the time integral of what its vapour carries through the
+// surface (convection plus diffusion, computed from the gas state of each row), within
+// the 0.1 % that the trapezoid rule over the integrator's steps allows. The two flows
+// add up to Mdot, since nothing else crosses the surface, to the integrator's Newton
+// tolerance on that algebraic equation (a few times the example's relativeTolerance
+// of 1e-5; up to 1.5e-5 measured).
+TEST_F(WellMixedExample, EachComponentLosesWhatItsVapourCarriesOff) {
+    ASSERT_TRUE(run_->succeeded()) << run_->consoleTail();
+    const auto rows = history(run_->dir);
+    ASSERT_GT(rows.size(), 100u);
+    const struct {
+        int mass, outflow;
+    } components[] = {{kMPropane, kMdotPropane}, {kMHeptane, kMdotHeptane}};
+    for (const auto& c : components) {
+        const double lost = rows.front()[c.mass] - rows.back()[c.mass];
+        ASSERT_GT(lost, 0.01 * rows.front()[c.mass]) << "the component hardly evaporated";
+        EXPECT_NEAR(trapezoid(rows, c.outflow), lost, 1e-3 * lost);
+    }
+    for (const auto& row : rows) EXPECT_NEAR(row[kMdotPropane] + row[kMdotHeptane], row[kMdot], 5e-5 * row[kMdot]);
+}
+
+// The radius is that of the liquid mass at the liquid's density of the moment, from the
+// liquid library at the surface temperature, pressure and liquid composition of the row:
+// R^3/3 rho_L(T_s, P, x) = m_propane + m_heptane. The density falls by several per cent
+// as the liquid heats, so a radius from a fixed density fails this.
+TEST_F(WellMixedExample, RadiusHoldsTheLiquidMassAtItsDensity) {
+    ASSERT_TRUE(run_->succeeded()) << run_->consoleTail();
+    const auto rows = history(run_->dir);
+    double densityChange = 0.0, firstDensity = 0.0;
+    for (const auto& row : rows) {
+        double x[2] = {row[kXPropane], 1.0 - row[kXPropane]};
+        const double rhoL = getLiquidRho(x, row[kTs], row[kP]);
+        ASSERT_TRUE(std::isfinite(rhoL));
+        if (firstDensity == 0.0) firstDensity = rhoL;
+        densityChange = std::max(densityChange, std::fabs(rhoL / firstDensity - 1.0));
+        // history.dat keeps ten digits
+        EXPECT_NEAR(rhoL * std::pow(row[kRd], 3) / 3.0, row[kMPropane] + row[kMHeptane],
+                    1e-8 * (row[kMPropane] + row[kMHeptane]));
+    }
+    EXPECT_GT(densityChange, 0.03);
+}
+
+// Distillation: the more volatile propane leaves first, so its liquid mole fraction
+// falls all the time, the bubble point of the liquid rises, and the surface, no longer
+// frozen at propane's saturation temperature (300.6 K at 10 atm), heats far beyond it.
+TEST_F(WellMixedExample, PropaneDistilsOutAndTheSurfaceHeatsUp) {
+    ASSERT_TRUE(run_->succeeded()) << run_->consoleTail();
+    const auto rows = history(run_->dir);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_LE(rows[i][kXPropane], rows[i - 1][kXPropane]) << "row " << i;
+        EXPECT_GE(rows[i][kTbubble], rows[i - 1][kTbubble] - 1e-9) << "row " << i;
+        EXPECT_LT(rows[i][kTs], rows[i][kTbubble]) << "row " << i;
+    }
+    EXPECT_LT(rows.back()[kXPropane], 0.02 * rows.front()[kXPropane]);
+    EXPECT_GT(rows.back()[kTs], 400.0);
+}
+
+// Once the propane is gone the droplet is nearly pure n-heptane, so its late burning
+// rate approaches that of a pure n-heptane droplet burning in the same gas (same
+// radius, 10 atm, air at 1100 K), taken over the same late part of the life,
+// (D/D0)^2 from 0.6 to 0.15. Both droplets burn out and the runs end with the
+// radius below 1e-7 m before the final time.
+TEST(WellMixedDroplet, LateBurningRateApproachesPureHeptane) {
+    const ExampleRun mixture(kExample, "dropletNonIdeal", input({{"finalTime", "2e-2"}}));
+    const ExampleRun heptane(kExample, "dropletNonIdeal",
+                             input({{"finalTime", "2e-2"}, {"dropletComposition", "C3H8:0,N-C7H16:1"}}));
+    ASSERT_TRUE(mixture.succeeded()) << mixture.consoleTail();
+    ASSERT_TRUE(heptane.succeeded()) << heptane.consoleTail();
+    const auto mixtureRows = history(mixture.dir), heptaneRows = history(heptane.dir);
+    for (const auto* rows : {&mixtureRows, &heptaneRows}) {
+        EXPECT_LT(rows->back()[kRd], 1e-7);
+        EXPECT_LT(rows->back()[kT], 2e-2);
+    }
+    EXPECT_NE(mixture.console.find("Propane of the droplet is used up at t ="), std::string::npos);
+    const double Kmixture = burningRate(mixtureRows, 0.15, 0.6), Kheptane = burningRate(heptaneRows, 0.15, 0.6);
+    EXPECT_NEAR(Kmixture / Kheptane, 1.0, 0.05) << Kmixture << " " << Kheptane;
+}
+
+// ---------------------------------------------------------------- pure droplets
+
+// Evaporation of a pure droplet in hot nitrogen by quasi-steady droplet theory:
+// transfer numbers B_M = (Y_s - Y_inf)/(1 - Y_s) and B_T = c_pv (T_inf - T_s)/L; at the
+// wet-bulb temperature the liquid takes no heat, rho D ln(1 + B_M) = (lambda/c_pv)
+// ln(1 + B_T), and the d^2-law constant is K = 8 rho D ln(1 + B_M)/rho_L; gas
+// properties at the 1/3-rule reference state T_r = T_s + (T_inf - T_s)/3, Y_r = Y_s +
+// (Y_inf - Y_s)/3 (Spalding's theory with the reference state of Hubbard, Denny and
+// Mills, Int. J. Heat Mass Transfer 18 (1975) 1003; in this form Abramzon and
+// Sirignano, Int. J. Heat Mass Transfer 32 (1989) 1605, eqs. 2-11 without convection;
+// the 1/3 rule of Yuen and Chen, Combust. Sci. Technol. 14 (1976) 147). Y_s from the
+// program's vapour pressure of the pure component; L the pure fluid's latent heat at
+// T_s and rho_L its liquid density from the liquid library; the gas from the example's
+// mechanism with mixture-averaged transport.
+struct QuasiSteady {
+    double wetBulb;  // K
+    double K;        // m^2/s
+};
+
+QuasiSteady quasiSteadyEvaporation(int component, double Tinf, double P) {
+    gaschem::IdealGasMix gas(kExample + "/global.yaml");
+    std::unique_ptr<gaschem::Transport> transport(gaschem::newTransportMgr("Mix", &gas, 0, 1));
+    const size_t nsp = gas.nSpecies();
+    const size_t fuel = gas.speciesIndex(component == 0 ? "C3H8" : "N-C7H16"), n2 = gas.speciesIndex("N2");
+    const double Wf = gas.molecularWeight(fuel), Wn = gas.molecularWeight(n2);
+    const liquid::Fluid fluid = component == 0 ? liquid::Fluid::Propane : liquid::Fluid::Heptane;
+    const double pureLiquid[2] = {component == 0 ? 1.0 : 0.0, component == 0 ? 0.0 : 1.0};
+
+    struct Balance {
+        double heat, mass, K;
+    };
+    auto balance = [&](double Ts) {
+        const double Xs = pureVapourPressure(component, Ts) / P;
+        const double Ys = Xs * Wf / (Xs * Wf + (1.0 - Xs) * Wn);
+        std::vector<double> Y(nsp, 0.0), cpR(nsp), D(nsp);
+        Y[fuel] = Ys + (0.0 - Ys) / 3.0;
+        Y[n2] = 1.0 - Y[fuel];
+        gas.setState_TPY(Ts + (Tinf - Ts) / 3.0, P, Y.data());
+        gas.getCp_R(cpR.data());
+        transport->getMixDiffCoeffs(D.data());
+        const double rhoD = gas.density() * D[fuel];
+        const double cpv = cpR[fuel] * kGasConstant / Wf;
+        const double lambda = transport->thermalConductivity();
+        liquid::PureSaturation sat{};
+        double rhoL = 0.0;
+        EXPECT_EQ(liquid::pureSaturationAtT(fluid, Ts, sat), liquid::Status::Ok);
+        EXPECT_EQ(liquid::liquidDensity(Ts, P, pureLiquid, rhoL), liquid::Status::Ok);
+        const double BM = Ys / (1.0 - Ys), BT = cpv * (Tinf - Ts) / (sat.hVapour - sat.hLiquid);
+        return Balance{lambda / cpv * std::log1p(BT), rhoD * std::log1p(BM), 8.0 * rhoD * std::log1p(BM) / rhoL};
+    };
+    // Heat supplied minus heat taken by evaporation falls as Ts rises: bisection.
+    double cold = 250.0, hot = 0.0;
+    for (double T = 250.0; T < Tinf; T += 1.0) {
+        const Balance b = balance(T);
+        if (b.heat - b.mass < 0.0) {
+            hot = T;
+            break;
+        }
+        cold = T;
+    }
+    EXPECT_GT(hot, 0.0);
+    for (int i = 0; i < 40; ++i) {
+        const double middle = 0.5 * (cold + hot);
+        const Balance b = balance(middle);
+        (b.heat - b.mass > 0.0 ? cold : hot) = middle;
+    }
+    return {0.5 * (cold + hot), balance(0.5 * (cold + hot)).K};
+}
+
+// A starting profile for a pure droplet at Ts0 in nitrogen at Tinf: rows R, T, six mass
+// fractions of the example's mechanism (C3H8, N-C7H16, O2, CO2, H2O, N2), P, Mdot.
+std::string nitrogenProfile(double Rd, double domain, double Ts0, double Tinf, double P) {
+    std::ostringstream table;
+    table.precision(12);
+    const int rows = 200;
+    for (int i = 0; i < rows; ++i) {
+        const double s = double(i) / (rows - 1);
+        const double R = Rd + domain * s * s;
+        const double T = Tinf + (Ts0 - Tinf) * std::exp(-(R - Rd) / (0.5 * Rd));
+        table << R << '\t' << T << "\t0\t0\t0\t0\t0\t1\t" << P << "\t0\n";
+    }
+    return table.str();
+}
+
+struct PureCase {
+    const char* name;
+    int component;
+    const char* composition;
+    double pressureAtm;
+    double Tinf;
+};
+
+class PureDroplet : public testing::TestWithParam<PureCase> {};
+
+// The simulated droplet settles at a wet-bulb temperature (its surface temperature
+// changes by less than 3 K while (D/D0)^2 falls from 0.7 to 0.3) and recedes by the d^2
+// law with the theory's K within 15 % (fit over the same rows). The theory's wet-bulb
+// temperature itself is uncertain by about 15 K near the boiling point, where
+// ln(1 + B_M) rises steeply with T_s: a 10 % change of lambda/(rho D c_pv) at the
+// reference state moves it by about 6 K, while K, fixed by the heat side
+// (lambda/c_pv) ln(1 + B_T), hardly moves. A 20-micrometre droplet in a 1 mm column,
+// so that the gas far out stays at T_inf and the domain's finite size changes the rate
+// by about r_s/r_inf = 2 %.
+TEST_P(PureDroplet, ReachesTheWetBulbTemperatureAndTheQuasiSteadyRate) {
+    const PureCase& c = GetParam();
+    const double P = c.pressureAtm * kAtmosphere, Rd = 2e-5, domain = 1e-3;
+    const ExampleCopy copy(kExample, input({{"finalTime", "2e-2"},
+                                            {"mixtureComposition", "N2:1"},
+                                            {"initialTemperature", std::to_string(c.Tinf)},
+                                            {"initialPressure", std::to_string(c.pressureAtm)},
+                                            {"dropletComposition", c.composition},
+                                            {"Rd", "2e-5"},
+                                            {"adaptiveGrid", "0"},
+                                            {"moveGrid", "0"},
+                                            {"basePts", "60"},
+                                            {"Rg", "30"},
+                                            {"nThreads", "1"}}));
+    std::ofstream(copy.dir + "/initialCondition.dat") << nitrogenProfile(Rd, domain, 300.0, c.Tinf, P);
+    const std::string command = "cd '" + copy.dir + "' && '" + std::string(BINARY_DIR) +
+                                "/src/dropletNonIdeal' > console.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(copy.dir + "/console.log").substr(0, 3000);
+    const auto rows = history(copy.dir);
+    ASSERT_LT(rows.back()[kRd], 1e-7) << "the droplet did not evaporate";
+
+    const QuasiSteady theory = quasiSteadyEvaporation(c.component, c.Tinf, P);
+    double coolest = 1e9, hottest = 0.0;
+    for (const auto& row : rows) {
+        if (row[kRatio] < 0.3 || row[kRatio] > 0.7) continue;
+        coolest = std::min(coolest, row[kTs]);
+        hottest = std::max(hottest, row[kTs]);
+    }
+    EXPECT_LT(hottest - coolest, 3.0);
+    EXPECT_NEAR(0.5 * (hottest + coolest), theory.wetBulb, 15.0);
+    const double K = burningRate(rows, 0.3, 0.7);
+    EXPECT_NEAR(K / theory.K, 1.0, 0.15) << "K = " << K << ", theory " << theory.K;
+}
+
+INSTANTIATE_TEST_SUITE_P(WellMixedDroplet, PureDroplet,
+                         testing::Values(PureCase{"Heptane1atm", 1, "C3H8:0,N-C7H16:1", 1.0, 1000.0},
+                                         PureCase{"Propane20atm", 0, "C3H8:1,N-C7H16:0", 20.0, 800.0}),
+                         [](const testing::TestParamInfo<PureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
