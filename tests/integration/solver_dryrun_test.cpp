@@ -164,6 +164,11 @@ TEST_F(SolverDryRun, RefusedRunsStopWithStatus255) {
         {baseInput + "Rg=0\n", "Rg must be greater than 0check input file!\n\n\n", false},
         {"problemType=2\n" + baseInput, "file initialCondition.dat not found!\n", true},
         {"problemType=3\n" + baseInput, "file restart.bin not found!\n", true},
+        {baseInput + "liquidModel=wellmixed\n",
+         "liquidModel must be lumped or wellMixed, not wellmixed!\ncheck input file!\n\n\n", false},
+        {"liquidModel=wellMixed\n" + baseInput,
+         "liquidModel=wellMixed needs quasiSteady=0: its droplet loses what evaporates!\ncheck input file!\n\n\n",
+         false},
     };
     for (const Case& c : cases) {
         std::system(("rm -f " + dir_ + "/*").c_str());

@@ -160,6 +160,72 @@ TEST(WellMixedDroplet, LateBurningRateApproachesPureHeptane) {
     EXPECT_NEAR(Kmixture / Kheptane, 1.0, 0.05) << Kmixture << " " << Kheptane;
 }
 
+// ---------------------------------------------------------------- restarts
+
+int runIn(const std::string& dir, const char* program) {
+    const std::string command =
+        "cd '" + dir + "' && '" + std::string(BINARY_DIR) + "/src/" + program + "' > console.log 2>&1";
+    return std::system(command.c_str());
+}
+
+std::vector<double> restartImage(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<double> image;
+    double value;
+    while (in.read(reinterpret_cast<char*>(&value), sizeof value)) image.push_back(value);
+    return image;
+}
+
+// restart.bin holds the liquid masses with the rest of the state (the surface point's
+// last two unknowns), so a restart goes on with the liquid as it was at the saved time;
+// a file of the other liquid model is refused with a line that says so.
+TEST(WellMixedDroplet, RestartGoesOnWithTheSavedLiquidAndRefusesTheOtherModel) {
+    // Saved at the re-centrings of the grid (0.41 and 0.71 ms on this example).
+    const std::string saving = input({{"finalTime", "1e-3"}, {"writeEveryRegrid", "1"}});
+    const ExampleCopy copy(kExample, saving);
+    ASSERT_EQ(runIn(copy.dir, "dropletNonIdeal"), 0) << readFile(copy.dir + "/console.log").substr(0, 2000);
+    const std::vector<double> image = restartImage(copy.dir + "/restart.bin");
+    // t, psi[npts], y[npts*nvar], ydot[npts*nvar] with nvar = 6 species + 4 + 2 masses
+    const size_t nvar = 12, npts = (image.size() - 1) / (1 + 2 * nvar);
+    ASSERT_EQ(image.size(), 1 + npts * (1 + 2 * nvar));
+    const double savedTime = image[0];
+    const double* surface = &image[1 + npts];
+    const double savedPropane = surface[10], savedHeptane = surface[11];
+    ASSERT_GT(savedTime, 5e-4);
+    ASSERT_GT(savedPropane, 0.0);
+    const auto saved = history(copy.dir);
+    // history.dat keeps ten digits of the time
+    const auto atSave = std::find_if(saved.begin(), saved.end(),
+                                     [&](const auto& row) { return std::fabs(row[kT] - savedTime) < 1e-9 * savedTime; });
+    ASSERT_NE(atSave, saved.end()) << "no history row at the saved time";
+
+    std::ofstream(copy.dir + "/input.dat") << withKey(withKey(saving, "problemType", "3"), "finalTime", "8e-4");
+    ASSERT_EQ(runIn(copy.dir, "dropletNonIdeal"), 0) << readFile(copy.dir + "/console.log").substr(0, 2000);
+    const auto restarted = history(copy.dir);
+    ASSERT_GT(restarted.size(), 2u);
+    EXPECT_NEAR(restarted.front()[kT], savedTime, 1e-9 * savedTime);
+    EXPECT_NEAR(restarted.front()[kMPropane], savedPropane, 1e-9 * savedPropane);
+    EXPECT_NEAR(restarted.front()[kMHeptane], savedHeptane, 1e-9 * savedHeptane);
+    EXPECT_NEAR((*atSave)[kMPropane], savedPropane, 1e-9 * savedPropane);
+    EXPECT_LT(restarted.back()[kMPropane], savedPropane);  // and it goes on evaporating
+
+    // The same file under the lumped model, and a lumped file under the well-mixed one.
+    std::string lumped = withKey(readFile(kExample + "/input.dat"), "problemType", "3");
+    std::ofstream(copy.dir + "/input.dat") << lumped;
+    EXPECT_NE(runIn(copy.dir, "dropletNonIdeal"), 0);
+    EXPECT_NE(readFile(copy.dir + "/console.log")
+                  .find("restart.bin was written with liquidModel=wellMixed, this run has liquidModel=lumped!\n"),
+              std::string::npos);
+    std::ofstream(copy.dir + "/input.dat")
+        << withKey(withKey(readFile(kExample + "/input.dat"), "finalTime", "5e-4"), "writeEveryRegrid", "1");
+    ASSERT_EQ(runIn(copy.dir, "dropletNonIdeal"), 0);
+    std::ofstream(copy.dir + "/input.dat") << withKey(saving, "problemType", "3");
+    EXPECT_NE(runIn(copy.dir, "dropletNonIdeal"), 0);
+    EXPECT_NE(readFile(copy.dir + "/console.log")
+                  .find("restart.bin was written with liquidModel=lumped, this run has liquidModel=wellMixed!\n"),
+              std::string::npos);
+}
+
 // ---------------------------------------------------------------- pure droplets
 
 // Evaporation of a pure droplet in hot nitrogen by quasi-steady droplet theory:
