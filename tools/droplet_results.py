@@ -220,14 +220,18 @@ class History:
 
 def read_history(path):
     """Reads history.dat (one header line, then tab-separated rows, columns by
-    position). A last line that is cut short (a stopped run) is left out; any other
-    bad line is an error naming it."""
+    position). Columns the header has beyond HISTORY_COLUMNS (those of the
+    well-mixed liquid model) are kept under their header names without the unit. A
+    last line that is cut short (a stopped run) is left out; any other bad line is an
+    error naming it."""
     try:
         with open(path, encoding="utf-8", errors="replace") as handle:
             text = handle.read()
     except OSError as error:
         raise ToolError(f"cannot read {path}: {error.strerror}") from None
     lines = text.split("\n")
+    extra = [field.split(" [")[0] for field in lines[0].split("\t")[len(HISTORY_COLUMNS):]]
+    names = HISTORY_COLUMNS + tuple(extra)
     complete_end = text.endswith("\n")
     rows = [line for line in lines[1:] if line.strip()]
     truncated = False
@@ -236,7 +240,7 @@ def read_history(path):
         fields = line.split("\t")
         last = number == len(rows) + 1
         try:
-            if len(fields) != len(HISTORY_COLUMNS):
+            if len(fields) != len(names):
                 raise ValueError
             row = [float(field) for field in fields]
             if not all(math.isfinite(v) for v in row):
@@ -245,10 +249,10 @@ def read_history(path):
             if last and not complete_end:
                 truncated = True
                 break
-            raise ToolError(f"{path} line {number}: expected {len(HISTORY_COLUMNS)} "
+            raise ToolError(f"{path} line {number}: expected {len(names)} "
                             "finite numbers separated by tabs") from None
         values.append(row)
-    columns = {name: [row[k] for row in values] for k, name in enumerate(HISTORY_COLUMNS)}
+    columns = {name: [row[k] for row in values] for k, name in enumerate(names)}
     return History(columns, truncated)
 
 

@@ -56,3 +56,22 @@ def write_history(path, rows):
         out.write(HEADER + "\n")
         for row in rows:
             out.write("\t".join(f"{v:.9e}" for v in row[:-1]) + f"\t{int(row[-1])}\n")
+
+
+WELL_MIXED_HEADER = ("\txPropane [-]\tmPropane [kg/sr]\tmHeptane [kg/sr]\tTbubble [K]\t"
+                     "MdotPropane [kg/(s sr)]\tMdotHeptane [kg/(s sr)]")
+
+
+def well_mixed_liquid(row):
+    """The liquid columns the well-mixed model appends to a row: propane's liquid
+    mole fraction falling from 0.3 as 0.3 exp(-t/1 ms), a bubble point rising with it."""
+    x = 0.3 * math.exp(-row[0] / 1e-3)
+    return [x, 1e-12 * x, 2e-11, 476.0 - 380.0 * x, 1e-10 * x, row[5] - 1e-10 * x]
+
+
+def write_well_mixed_history(path, rows):
+    with open(path, "w", encoding="ascii") as out:
+        out.write(HEADER + WELL_MIXED_HEADER + "\n")
+        for row in rows:
+            out.write("\t".join(f"{v:.9e}" for v in row[:-1]) + f"\t{int(row[-1])}\t"
+                      + "\t".join(f"{v:.9e}" for v in well_mixed_liquid(row)) + "\n")

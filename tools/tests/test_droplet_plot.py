@@ -8,6 +8,7 @@ import unittest
 
 from tool_helpers import burning_rate_fit, history_rows
 from plot_fixture import FIGURES, K_BUILT_IN, PlotRun
+import history_fixture
 
 
 class DropletPlot(PlotRun):
@@ -34,6 +35,17 @@ class DropletPlot(PlotRun):
         self.assertIn(f"K = {printed:.4g} mm^2/s", done.stdout)
         self.assertIn("ignition time: 0.", done.stdout)
         self.assertIn("peak temperature: 2500 K", done.stdout)
+
+    def test_a_well_mixed_history_gets_the_liquid_figure(self):
+        folder = self.copy_run("well-mixed")
+        history_fixture.write_well_mixed_history(os.path.join(folder, "history.dat"), self.rows)
+        done = self.plot(folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assert_figures(folder, FIGURES + ("liquid.png",))
+        # and only such a history: the lumped one has no liquid columns
+        folder = self.copy_run("lumped")
+        self.assertEqual(self.plot(folder).returncode, 0)
+        self.assertFalse(os.path.exists(os.path.join(folder, "plots", "liquid.png")))
 
     def test_without_history_the_profiles_are_drawn(self):
         folder = self.copy_run("no-history")

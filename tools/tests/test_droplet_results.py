@@ -84,6 +84,18 @@ class HistoryTable(unittest.TestCase):
         for k, name in enumerate(results.HISTORY_COLUMNS):
             self.assertAlmostEqual(history[name][7], rows[7][k], delta=abs(rows[7][k]) * 1e-8)
 
+    def test_columns_of_the_well_mixed_liquid_by_name(self):
+        # The well-mixed model appends its liquid columns after npts.
+        rows = history_fixture.d2_history(rows=20)
+        history_fixture.write_well_mixed_history(self.path, rows)
+        history = results.read_history(self.path)
+        self.assertEqual(len(history), 20)
+        liquid = history_fixture.well_mixed_liquid(rows[5])
+        for k, name in enumerate(("xPropane", "mPropane", "mHeptane", "Tbubble", "MdotPropane",
+                                  "MdotHeptane")):
+            self.assertAlmostEqual(history[name][5], liquid[k], delta=abs(liquid[k]) * 1e-8)
+        self.assertAlmostEqual(history["Rd"][5], rows[5][2], delta=rows[5][2] * 1e-8)
+
     def test_a_cut_last_line_is_left_out(self):
         with open(self.path, "rb+") as handle:
             handle.truncate(os.path.getsize(self.path) - 40)
