@@ -106,7 +106,7 @@ KNOWN_KEYS = {
     "chemistryFile": ("word",), "thermoFile": ("word",), "transportFile": ("word",),
     "transportModel": ("word", ("Mix", "Multi", "UnityLewis", "CK_Mix", "CK_Multi")),
     "mixtureComposition": ("mixture",), "dropletComposition": ("droplet", ">=0"),
-    "dropletDensity": ("droplet", ">0"),
+    "dropletDensity": ("droplet", ">0"), "liquidModel": ("word", ("lumped", "wellMixed")),
     # integrator
     "relativeTolerance": ("real", ">0"), "radiusTolerance": ("real", ">0"),
     "temperatureTolerance": ("real", ">0"), "pressureTolerance": ("real", ">0"),

@@ -158,14 +158,15 @@ class KnownKeys(unittest.TestCase):
         good = [("Rd", "5e-5"), ("basePts", "40"), ("metric", "2"), ("quasiSteady", "0"),
                 ("transportModel", "Multi"), ("mixtureComposition", "O2:0.21,N2:0.79"),
                 ("dropletComposition", "C3H8:0,N-C7H16:1"), ("PCAD", "0"),
-                ("dropletDensity", "C3H8:495,N-C7H16:680"), ("chemistryFile", "a.yaml")]
+                ("dropletDensity", "C3H8:495,N-C7H16:680"), ("chemistryFile", "a.yaml"),
+                ("liquidModel", "wellMixed")]
         bad = [("Rd", "abc"), ("Rd", "-1e-5"), ("Rd", "nan"), ("basePts", "2"),
                ("basePts", "4.5"), ("metric", "3"), ("quasiSteady", "2"), ("nThreads", "0"),
                ("transportModel", "mix"), ("mixtureComposition", "O2=0.21"),
                ("dropletComposition", "C3H8:0.3"), ("dropletComposition", "C3H8:0,N-C7H16:0"),
                ("dropletDensity", "C3H8:495,N-C7H16:0"),
                ("dropletComposition", "PROPANE123:1,N-C7H16:1"), ("PCAD", "1"),
-               ("chemistryFile", "a b.yaml"), ("chemistryFile", "")]
+               ("chemistryFile", "a b.yaml"), ("chemistryFile", ""), ("liquidModel", "wellmixed")]
         for key, value in good:
             with self.subTest(key=key, value=value):
                 self.assertIsNone(results.check_value(key, value))
