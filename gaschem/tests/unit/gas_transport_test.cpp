@@ -583,6 +583,75 @@ TEST(GasTransport, MultiAndMixConductivitiesAgreeForARigidRotor) {
     }
 }
 
+TEST(GasTransport, FrozenInternalEnergyConductsAsHirschfelderEucken) {
+    // Nitrogen and hydrogen (gri30 data) whose rotation never relaxes (Z_rot = 1e6):
+    // the internal energy then travels by diffusion alone, and the L-matrix's
+    // internal-energy part is the Hirschfelder-Eucken sum (Hirschfelder, J. Chem.
+    // Phys. 26 (1957) 282; Kee, Coltrin & Glarborg, Chemically Reacting Flow, ch. 12)
+    //   lambda_int = sum_i (p/T) c_int,i X_i / sum_k (X_k / D_ik),
+    // c_int,i = cp_i/R - 5/2 per molecule in units of k, D_ii the self-diffusion
+    // coefficient. It is the difference between the gas and a copy whose species
+    // carry no internal energy (cp = 5/2 R), which has the same translational part.
+    const std::string hydrogenThermo =
+        "  thermo:\n    model: NASA7\n    temperature-ranges: [200.0, 1000.0, 3500.0]\n    data:\n"
+        "    - [2.34433112, 7.98052075e-03, -1.9478151e-05, 2.01572094e-08, -7.37611761e-12, -917.935173, 0.683010238]\n"
+        "    - [3.3372792, -4.94024731e-05, 4.99456778e-07, -1.79566394e-10, 2.00255376e-14, -950.158922, -3.20502331]\n";
+    const std::string frozenNitrogen =
+        "  transport: {model: gas, geometry: linear, well-depth: 97.53, diameter: 3.621, polarizability: 1.76,"
+        " rotational-relaxation: 1.0e6}\n";
+    const std::string frozenHydrogen =
+        "  transport: {model: gas, geometry: linear, well-depth: 38.0, diameter: 2.92, polarizability: 0.79,"
+        " rotational-relaxation: 1.0e6}\n";
+    IdealGasMix gas(writeFixture("gas_transport_frozen_rotors.yaml",
+                                 fixtureMechanism({{"N2", "{N: 2}", nitrogenThermo, frozenNitrogen},
+                                                   {"H2", "{H: 2}", hydrogenThermo, frozenHydrogen}},
+                                                  "N, H")));
+    // cp = 5/2 R over the same temperature ranges, so that both gases fit their
+    // transport properties over the same interval.
+    auto bareThermo = [](const char* ranges) {
+        return std::string("  thermo:\n    model: NASA7\n    temperature-ranges: ") + ranges + "\n    data:\n" +
+               "    - [2.5, 0.0, 0.0, 0.0, 0.0, -745.375, 4.366]\n    - [2.5, 0.0, 0.0, 0.0, 0.0, -745.375, 4.366]\n";
+    };
+    IdealGasMix bare(writeFixture(
+        "gas_transport_frozen_atoms.yaml",
+        fixtureMechanism({{"N2", "{N: 2}", bareThermo("[300.0, 1000.0, 5000.0]"), frozenNitrogen},
+                          {"H2", "{H: 2}", bareThermo("[200.0, 1000.0, 3500.0]"), frozenHydrogen}},
+                         "N, H")));
+    auto multi = makeTransport("Multi", gas);
+    auto multiBare = makeTransport("Multi", bare);
+    for (double T : {400.0, 800.0, 2000.0})
+        for (double xN2 : {0.1, 0.5, 0.9}) {
+            const std::string X = "N2:" + std::to_string(xN2) + ", H2:" + std::to_string(1.0 - xN2);
+            gas.setState_TPX(T, OneAtm, X);
+            bare.setState_TPX(T, OneAtm, X);
+            double x[2], cpR[2], D[4];
+            gas.getMoleFractions(x);
+            gas.getCp_R(cpR);
+            multi->getBinaryDiffCoeffs(2, D);
+            double hirschfelderEucken = 0.0;
+            for (int i = 0; i < 2; ++i)
+                hirschfelderEucken += OneAtm / T * (cpR[i] - 2.5) * x[i] / (x[0] / D[i] + x[1] / D[i + 2]);
+            const double internal = multi->thermalConductivity() - multiBare->thermalConductivity();
+            EXPECT_LT(relErr(internal, hirschfelderEucken), 1e-5) << "T = " << T << ", x_N2 = " << xN2;
+        }
+}
+
+TEST(GasTransport, MulticomponentConductivityAgainstAnIndependentImplementation) {
+    // H2:0.5/N2:0.5 (mole) at 800 K and one atmosphere, gri30 data. Reference: a
+    // widely used open-source implementation of the same kinetic theory with the same
+    // GRI-Mech 3.0 data, 0.153586 W/(m K). The present value, the first Chapman-Enskog
+    // approximation to the conductivity proper (the energy blocks of the L-matrix;
+    // Hirschfelder, Curtiss & Bird eq. 8.2-36 for atoms), lies 0.63 % below it; the
+    // whole L-matrix, which adds the thermal-diffusion part (the conductivity at zero
+    // diffusion forces), lies 0.64 % above. Neither the rotational relaxation (0.16 %
+    // of lambda in all) nor the internal-energy diffusion (the Hirschfelder-Eucken
+    // sum, above) nor B* (+0.5 % moves lambda +0.18 %) accounts for the difference.
+    IdealGasMix gas(gri30);
+    auto multi = makeTransport("Multi", gas);
+    gas.setState_TPX(800.0, OneAtm, "H2:0.5, N2:0.5");
+    EXPECT_LT(relErr(multi->thermalConductivity(), 0.153586), 8e-3);
+}
+
 TEST(GasTransport, QuasiIsotopicThermalDiffusionFollowsChapmanCowling) {
     // Two gases with one potential and masses differing by 0.3 per mille (argon and
     // argon with a little hydrogen). To first order in the mass difference
