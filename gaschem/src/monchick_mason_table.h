@@ -3,10 +3,9 @@
 // 35 (1961) 1676, on their grid of reduced temperature T* (rows) and reduced dipole
 // moment delta* = mu^2 / (2 eps sigma^3) (columns). Numbers as reproduced, with that
 // source, in the transport module of the KiRATE kinetics library (T. Dinelli, MIT
-// licence). They lie within 1.2 % of the quadrature of tools/stockmayer_integrals.cpp
-// for 0.3 <= T* <= 75 (the test suite checks this); the 1961 values are the higher
-// by 0.2-1.2 % at delta* >= 1 and T* < 2, where their coarser orientation average
-// tells most.
+// licence). They lie within 1.3 % of the quadrature of tools/stockmayer_integrals.cpp
+// for 0.3 <= T* <= 75 (the test suite checks this): the 1961 values are the higher
+// by 0.1-1.2 % at delta* >= 1 and T* < 2, and up to 0.9 % lower at delta* = 0.25-0.5.
 #pragma once
 
 namespace gaschem {
