@@ -14,7 +14,7 @@
 //    ratio is a least-squares polynomial of degree 6 in delta* through the seven
 //    polar columns, held to 1 at delta* = 0; it meets the table to 0.05 % (0.23 %
 //    at T* = 0.1). Tried on the finer grid of the quadrature below, this fit
-//    recovers the columns between the published ones to 0.05 % for
+//    recovers the columns between the published ones to 0.06 % for
 //    0.5 <= T* <= 100, where three-point interpolation on the coarse columns is up to
 //    0.3 % off: the dipole's effect is far from quadratic in delta* between 1 and 2.5.
 //  * Omega(1,1)*, B* and C*: the quadrature of tools/stockmayer_integrals.cpp
