@@ -2,6 +2,8 @@
 // orientations (the model of Monchick & Mason, J. Chem. Phys. 35 (1961) 1676),
 // computed by tools/stockmayer_integrals.cpp, which documents the method.
 // Rows: reduced temperature T*; columns: reduced dipole moment delta*.
+// The library takes Omega(2,2)* from the published table (monchick_mason_table.h);
+// omega22 here is the independent check of that table.
 #pragma once
 
 namespace gaschem {

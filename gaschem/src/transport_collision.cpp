@@ -6,13 +6,22 @@
 // Polar (Stockmayer) part: the orientation-averaged integrals of the 12-6-3
 // potential in the model of Monchick & Mason, J. Chem. Phys. 35 (1961) 1676, with
 // delta* = mu^2 / (2 eps sigma^3) (Gaussian units; mu^2 / (4 pi eps0 2 eps sigma^3)
-// in SI), tabulated on their grid of T* and on delta* every 0.25 in
-// stockmayer_table.h. A polar integral is the Lennard-Jones correlation times the
-// table's ratio of the polar to the non-polar value, interpolated quadratically in
-// delta* and in ln T* through the three nearest nodes; at delta* = 0 the ratio is
-// exactly one and the Lennard-Jones values are used unchanged. The dipole's effect
-// grows steeply with delta* (the integrals are far from linear in delta* between
-// 1 and 2.5), so a linear interpolation or a delta*^2/T* correlation does not do.
+// in SI). A polar integral is the Lennard-Jones correlation times the ratio of the
+// polar to the non-polar value at the same T*; at delta* = 0 the ratio is exactly
+// one and the Lennard-Jones values are used unchanged.
+//  * Omega(2,2)*, which sets the viscosity: their published table
+//    (monchick_mason_table.h, delta* = 0 ... 2.5 in 8 columns). At each T* row the
+//    ratio is a least-squares polynomial of degree 6 in delta* through the seven
+//    polar columns, held to 1 at delta* = 0; it meets the table to 0.05 % (0.23 %
+//    at T* = 0.1). Tried on the finer grid of the quadrature below, this fit
+//    recovers the columns between the published ones to 0.06 % for
+//    0.5 <= T* <= 100, where three-point interpolation on the coarse columns is up to
+//    0.3 % off: the dipole's effect is far from quadratic in delta* between 1 and 2.5.
+//  * Omega(1,1)*, B* and C*: the quadrature of tools/stockmayer_integrals.cpp
+//    (stockmayer_table.h, delta* every 0.25), interpolated quadratically in delta*
+//    through the three nearest columns.
+// Between the T* rows both are interpolated quadratically in ln T* through the
+// three nearest rows; beyond the tables' ranges of T* and delta* the end values hold.
 //
 // The Lennard-Jones higher integrals follow from the temperature derivative of the
 // lower ones, which is exact for the Chapman-Cowling definition:
@@ -25,6 +34,7 @@
 #include <Eigen/Dense>
 
 #include "gaschem.h"
+#include "monchick_mason_table.h"
 #include "stockmayer_table.h"
 #include "transport_internal.h"
 
@@ -59,17 +69,54 @@ double interpolateQuadratic(const double* x, int n, double v, Value value) {
            value(c) * (v - x[a]) * (v - x[b]) / ((x[c] - x[a]) * (x[c] - x[b]));
 }
 
-// Stockmayer-to-Lennard-Jones ratio of a tabulated quantity at (T*, delta*).
+template <std::size_t N>
+std::array<double, N> logarithms(const double (&x)[N]) {
+    std::array<double, N> l{};
+    for (std::size_t i = 0; i < N; ++i) l[i] = std::log(x[i]);
+    return l;
+}
+
+// Stockmayer-to-Lennard-Jones ratio of a quantity of stockmayer_table.h at (T*, delta*).
 double polarRatio(const double (&table)[stockmayer::NumT][stockmayer::NumDelta], double tstar, double deltaStar) {
     using namespace stockmayer;
-    static const auto lnTable = [] {
-        std::array<double, NumT> l{};
-        for (int i = 0; i < NumT; ++i) l[static_cast<std::size_t>(i)] = std::log(stockmayer::tstar[i]);
-        return l;
-    }();
+    static const auto lnTable = logarithms(stockmayer::tstar);
     auto ratioAtRow = [&](int row) {
         return interpolateQuadratic(stockmayer::deltaStar, NumDelta, deltaStar,
                                     [&](int col) { return table[row][col] / table[row][0]; });
+    };
+    return interpolateQuadratic(lnTable.data(), NumT, std::log(tstar), ratioAtRow);
+}
+
+// Omega(2,2)* ratio of the published table: per row the coefficients c of
+// ratio - 1 = delta* (c0 + c1 delta* + ... + c5 delta*^5).
+constexpr int RatioFitTerms = 6;
+using RatioFit = std::array<double, RatioFitTerms>;
+
+std::array<RatioFit, monchick_mason::NumT> fitOmega22Ratios() {
+    using namespace monchick_mason;
+    std::array<RatioFit, NumT> fits{};
+    Eigen::MatrixXd A(NumDelta - 1, RatioFitTerms);
+    Eigen::VectorXd b(NumDelta - 1);
+    for (int row = 0; row < NumT; ++row) {
+        for (int col = 1; col < NumDelta; ++col) {
+            const double d = monchick_mason::deltaStar[col];
+            double p = d;
+            for (int n = 0; n < RatioFitTerms; ++n, p *= d) A(col - 1, n) = p;
+            b(col - 1) = monchick_mason::omega22[row][col] / monchick_mason::omega22[row][0] - 1.0;
+        }
+        const Eigen::VectorXd c = A.colPivHouseholderQr().solve(b);
+        std::copy(c.data(), c.data() + RatioFitTerms, fits[static_cast<std::size_t>(row)].begin());
+    }
+    return fits;
+}
+
+double omega22PolarRatio(double tstar, double deltaStar) {
+    using namespace monchick_mason;
+    static const auto lnTable = logarithms(monchick_mason::tstar);
+    static const auto fits = fitOmega22Ratios();
+    const double d = std::min(deltaStar, monchick_mason::deltaStar[NumDelta - 1]);
+    auto ratioAtRow = [&](int row) {
+        return 1.0 + d * evalPolynomial(fits[static_cast<std::size_t>(row)].data(), RatioFitTerms - 1, d);
     };
     return interpolateQuadratic(lnTable.data(), NumT, std::log(tstar), ratioAtRow);
 }
@@ -83,7 +130,7 @@ double omega11(double tstar, double deltaStar) {
 
 double omega22(double tstar, double deltaStar) {
     const double lj = omega22LennardJones(tstar);
-    return deltaStar > 0.0 ? lj * polarRatio(stockmayer::omega22, tstar, deltaStar) : lj;
+    return deltaStar > 0.0 ? lj * omega22PolarRatio(tstar, deltaStar) : lj;
 }
 
 CollisionIntegrals collisionIntegrals(double tstar, double deltaStar) {

@@ -174,6 +174,8 @@ int main() {
                 "// orientations (the model of Monchick & Mason, J. Chem. Phys. 35 (1961) 1676),\n"
                 "// computed by tools/stockmayer_integrals.cpp, which documents the method.\n"
                 "// Rows: reduced temperature T*; columns: reduced dipole moment delta*.\n"
+                "// The library takes Omega(2,2)* from the published table (monchick_mason_table.h);\n"
+                "// omega22 here is the independent check of that table.\n"
                 "#pragma once\n\nnamespace gaschem {\nnamespace transport_detail {\nnamespace stockmayer {\n\n");
     std::printf("constexpr int NumT = %zu, NumDelta = %zu;\n", nt, dstar.size());
     std::printf("constexpr double tstar[NumT] = {");

@@ -12,6 +12,8 @@
 
 #include "gaschem.h"
 #include "../fixture_files.h"
+#include "../../src/monchick_mason_table.h"
+#include "../../src/stockmayer_table.h"
 #include "../../src/transport_internal.h"
 
 namespace gaschem {
@@ -92,9 +94,10 @@ TEST(GasTransport, PolarViscosityUsesTheOrientationAveragedStockmayerIntegrals) 
     // moment that gives delta* = mu^2 / (4 pi eps0 2 eps sigma^3) = 1 or 2, at table
     // nodes T* = 1, 2, 5. Reference: eta = 5/16 sqrt(pi m k T) / (pi sigma^2 Omega22*),
     // with Omega22* of the Stockmayer potential averaged over dipole orientations as
-    // Monchick & Mason (1961) define it, read from src/stockmayer_table.h (computed by
-    // tools/stockmayer_integrals.cpp, which reproduces the Lennard-Jones integrals of
-    // Neufeld et al. (1972) to 0.16 %). Brokaw's delta*^2/T* correlation is 1-3 % off
+    // tabulated by Monchick & Mason, J. Chem. Phys. 35 (1961) 1676 (their Omega(2,2)*
+    // table, columns delta* = 1.0 and 2.0). The library scales the Lennard-Jones
+    // correlation, which meets their delta* = 0 column to 0.1 % at these T*, by the
+    // table's polar/non-polar ratio. Brokaw's delta*^2/T* correlation is 1-3 % off
     // here; a wrong unit in delta* or a shifted table column is off by far more.
     const double eps = 300.0, sigma = 3.0e-10, W = 18.015;
     const double kB = GasConstant / 6.02214076e26, debye = 3.33564e-30;
@@ -103,8 +106,8 @@ TEST(GasTransport, PolarViscosityUsesTheOrientationAveragedStockmayerIntegrals) 
         double tstar, deltaStar, omega22;
     };
     const Case cases[] = {
-        {1.0, 1.0, 1.83407}, {1.0, 2.0, 2.42019}, {2.0, 1.0, 1.30576},
-        {2.0, 2.0, 1.61529}, {5.0, 1.0, 0.96267}, {5.0, 2.0, 1.05811},
+        {1.0, 1.0, 1.838}, {1.0, 2.0, 2.435}, {2.0, 1.0, 1.307},
+        {2.0, 2.0, 1.618}, {5.0, 1.0, 0.9628}, {5.0, 2.0, 1.058},
     };
     for (double deltaStar : {1.0, 2.0}) {
         const double mu = std::sqrt(deltaStar * fourPiEps0 * 2.0 * eps * kB * sigma * sigma * sigma) / debye;
@@ -124,6 +127,35 @@ TEST(GasTransport, PolarViscosityUsesTheOrientationAveragedStockmayerIntegrals) 
             const double eta = 5.0 / 16.0 * std::sqrt(M_PI * W / 6.02214076e26 * kB * T) / (M_PI * sigma * sigma * c.omega22);
             EXPECT_LT(relErr(trans->viscosity(), eta), 2e-3) << "T* = " << c.tstar << ", delta* = " << c.deltaStar;
         }
+    }
+}
+
+TEST(GasTransport, PublishedPolarIntegralsAgreeWithTheQuadrature) {
+    // The Omega(2,2)* table of Monchick & Mason (1961) against the quadrature of
+    // tools/stockmayer_integrals.cpp on their common nodes, two computations of the
+    // same orientation-averaged integral: within 1.3 % for 0.3 <= T* <= 75 (the 1961
+    // values are the higher by up to 1.2 % at delta* >= 1, T* < 1; their rows at
+    // T* = 0.1, 0.2 and 100 are the roughest). A mistyped leading digit or a shifted
+    // column of the transcribed table shows here.
+    namespace mm = transport_detail::monchick_mason;
+    namespace sm = transport_detail::stockmayer;
+    static_assert(mm::NumT == sm::NumT, "the two tables share the T* grid");
+    for (int i = 0; i < mm::NumT; ++i) {
+        ASSERT_EQ(mm::tstar[i], sm::tstar[i]);
+        if (mm::tstar[i] < 0.3 || mm::tstar[i] > 75.0) continue;
+        for (int j = 0; j < mm::NumDelta; ++j) {
+            const int k = static_cast<int>(mm::deltaStar[j] / 0.25 + 0.5);
+            ASSERT_EQ(sm::deltaStar[k], mm::deltaStar[j]);
+            EXPECT_LT(relErr(mm::omega22[i][j], sm::omega22[i][k]), 0.013)
+                << "T* = " << mm::tstar[i] << ", delta* = " << mm::deltaStar[j];
+        }
+    }
+    // The polar correction fades out continuously: a weak dipole (many species of the
+    // large mechanisms carry 0.1-0.4 D, delta* ~ 1e-3) changes Omega22* by its own
+    // small amount, not by the residual of a fit at delta* = 0.
+    for (double tstar : {0.3, 1.0, 3.0, 30.0}) {
+        EXPECT_LT(relErr(transport_detail::omega22(tstar, 1e-6), transport_detail::omega22(tstar, 0.0)), 1e-6)
+            << "T* = " << tstar;
     }
 }
 
@@ -151,26 +183,27 @@ TEST(GasTransport, WaterMatchesAnIndependentImplementation) {
     // Pure H2O (delta* = 1.22, the largest of the common mechanisms) and CH2O at one
     // atmosphere, gri30 transport data. Reference values computed with an independent
     // implementation of the same kinetic theory and the GRI-Mech 3.0 transport data
-    // (Stockmayer integrals from the Monchick-Mason tables). At 500 K (T* = 0.87) the
-    // 1961 tables lie 0.7 % above the present converged quadrature of the same
-    // integrals; above T* = 1.3 the two agree to 0.3 %.
+    // (Stockmayer integrals from the Monchick-Mason tables), to which the same table
+    // brings the present viscosity to 0.04 % at 500 K (T* = 0.87, where the dipole
+    // raises Omega22* by a third).
     struct Case {
         const char* species;
-        double T, viscosity, conductivity, tolerance;
+        double T, viscosity, conductivity;
     };
     const Case cases[] = {
-        {"H2O", 500.0, 1.7713e-5, 0.0, 0.01},
-        {"H2O", 800.0, 2.8971e-5, 0.087299, 3e-3},
-        {"H2O", 1500.0, 5.3233e-5, 0.0, 3e-3},
-        {"CH2O", 800.0, 2.5109e-5, 0.0, 3e-3},
+        {"H2O", 500.0, 1.7713e-5, 0.0},
+        {"H2O", 800.0, 2.8971e-5, 0.087299},
+        {"H2O", 1500.0, 5.3233e-5, 0.0},
+        {"CH2O", 800.0, 2.5109e-5, 0.0},
     };
+    const double tolerance = 3e-3;
     IdealGasMix gas(gri30);
     auto trans = makeTransport("Mix", gas);
     for (const Case& c : cases) {
         gas.setState_TPX(c.T, OneAtm, std::string(c.species) + ":1");
-        EXPECT_LT(relErr(trans->viscosity(), c.viscosity), c.tolerance) << c.species << " at " << c.T << " K";
+        EXPECT_LT(relErr(trans->viscosity(), c.viscosity), tolerance) << c.species << " at " << c.T << " K";
         if (c.conductivity > 0.0) {
-            EXPECT_LT(relErr(trans->thermalConductivity(), c.conductivity), c.tolerance) << c.species << " at " << c.T << " K";
+            EXPECT_LT(relErr(trans->thermalConductivity(), c.conductivity), tolerance) << c.species << " at " << c.T << " K";
         }
     }
 }
@@ -548,6 +581,75 @@ TEST(GasTransport, MultiAndMixConductivitiesAgreeForARigidRotor) {
         gas.setState_TPX(T, OneAtm, "A:1");
         EXPECT_LT(relErr(multi->thermalConductivity(), mix->thermalConductivity()), 2e-3) << "T = " << T;
     }
+}
+
+TEST(GasTransport, FrozenInternalEnergyConductsAsHirschfelderEucken) {
+    // Nitrogen and hydrogen (gri30 data) whose rotation never relaxes (Z_rot = 1e6):
+    // the internal energy then travels by diffusion alone, and the L-matrix's
+    // internal-energy part is the Hirschfelder-Eucken sum (Hirschfelder, J. Chem.
+    // Phys. 26 (1957) 282; Kee, Coltrin & Glarborg, Chemically Reacting Flow, ch. 12)
+    //   lambda_int = sum_i (p/T) c_int,i X_i / sum_k (X_k / D_ik),
+    // c_int,i = cp_i/R - 5/2 per molecule in units of k, D_ii the self-diffusion
+    // coefficient. It is the difference between the gas and a copy whose species
+    // carry no internal energy (cp = 5/2 R), which has the same translational part.
+    const std::string hydrogenThermo =
+        "  thermo:\n    model: NASA7\n    temperature-ranges: [200.0, 1000.0, 3500.0]\n    data:\n"
+        "    - [2.34433112, 7.98052075e-03, -1.9478151e-05, 2.01572094e-08, -7.37611761e-12, -917.935173, 0.683010238]\n"
+        "    - [3.3372792, -4.94024731e-05, 4.99456778e-07, -1.79566394e-10, 2.00255376e-14, -950.158922, -3.20502331]\n";
+    const std::string frozenNitrogen =
+        "  transport: {model: gas, geometry: linear, well-depth: 97.53, diameter: 3.621, polarizability: 1.76,"
+        " rotational-relaxation: 1.0e6}\n";
+    const std::string frozenHydrogen =
+        "  transport: {model: gas, geometry: linear, well-depth: 38.0, diameter: 2.92, polarizability: 0.79,"
+        " rotational-relaxation: 1.0e6}\n";
+    IdealGasMix gas(writeFixture("gas_transport_frozen_rotors.yaml",
+                                 fixtureMechanism({{"N2", "{N: 2}", nitrogenThermo, frozenNitrogen},
+                                                   {"H2", "{H: 2}", hydrogenThermo, frozenHydrogen}},
+                                                  "N, H")));
+    // cp = 5/2 R over the same temperature ranges, so that both gases fit their
+    // transport properties over the same interval.
+    auto bareThermo = [](const char* ranges) {
+        return std::string("  thermo:\n    model: NASA7\n    temperature-ranges: ") + ranges + "\n    data:\n" +
+               "    - [2.5, 0.0, 0.0, 0.0, 0.0, -745.375, 4.366]\n    - [2.5, 0.0, 0.0, 0.0, 0.0, -745.375, 4.366]\n";
+    };
+    IdealGasMix bare(writeFixture(
+        "gas_transport_frozen_atoms.yaml",
+        fixtureMechanism({{"N2", "{N: 2}", bareThermo("[300.0, 1000.0, 5000.0]"), frozenNitrogen},
+                          {"H2", "{H: 2}", bareThermo("[200.0, 1000.0, 3500.0]"), frozenHydrogen}},
+                         "N, H")));
+    auto multi = makeTransport("Multi", gas);
+    auto multiBare = makeTransport("Multi", bare);
+    for (double T : {400.0, 800.0, 2000.0})
+        for (double xN2 : {0.1, 0.5, 0.9}) {
+            const std::string X = "N2:" + std::to_string(xN2) + ", H2:" + std::to_string(1.0 - xN2);
+            gas.setState_TPX(T, OneAtm, X);
+            bare.setState_TPX(T, OneAtm, X);
+            double x[2], cpR[2], D[4];
+            gas.getMoleFractions(x);
+            gas.getCp_R(cpR);
+            multi->getBinaryDiffCoeffs(2, D);
+            double hirschfelderEucken = 0.0;
+            for (int i = 0; i < 2; ++i)
+                hirschfelderEucken += OneAtm / T * (cpR[i] - 2.5) * x[i] / (x[0] / D[i] + x[1] / D[i + 2]);
+            const double internal = multi->thermalConductivity() - multiBare->thermalConductivity();
+            EXPECT_LT(relErr(internal, hirschfelderEucken), 1e-5) << "T = " << T << ", x_N2 = " << xN2;
+        }
+}
+
+TEST(GasTransport, MulticomponentConductivityAgainstAnIndependentImplementation) {
+    // H2:0.5/N2:0.5 (mole) at 800 K and one atmosphere, gri30 data. Reference: a
+    // widely used open-source implementation of the same kinetic theory with the same
+    // GRI-Mech 3.0 data, 0.153586 W/(m K). The present value, the first Chapman-Enskog
+    // approximation to the conductivity proper (the energy blocks of the L-matrix;
+    // Hirschfelder, Curtiss & Bird eq. 8.2-36 for atoms), lies 0.63 % below it; the
+    // whole L-matrix, which adds the thermal-diffusion part (the conductivity at zero
+    // diffusion forces), lies 0.64 % above. Neither the rotational relaxation (0.16 %
+    // of lambda in all) nor the internal-energy diffusion (the Hirschfelder-Eucken
+    // sum, above) nor B* (+0.5 % moves lambda +0.18 %) accounts for the difference.
+    IdealGasMix gas(gri30);
+    auto multi = makeTransport("Multi", gas);
+    gas.setState_TPX(800.0, OneAtm, "H2:0.5, N2:0.5");
+    EXPECT_LT(relErr(multi->thermalConductivity(), 0.153586), 8e-3);
 }
 
 TEST(GasTransport, QuasiIsotopicThermalDiffusionFollowsChapmanCowling) {
