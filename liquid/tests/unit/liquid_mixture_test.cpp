@@ -320,3 +320,59 @@ TEST(LiquidMixture, ImpossibleStatesReportFailure) {
     EXPECT_EQ(pureSaturationAtP(Fluid::Heptane, 1e-3, s), Status::NoLiquidRoot);  // below triple point
     EXPECT_STRNE(statusMessage(Status::NoLiquidRoot), statusMessage(Status::NotConverged));
 }
+
+// The heat taken up per kg of a component leaving the liquid, against the published
+// enthalpy of vaporisation of n-heptane at 298.15 K, 36.57 kJ/mol (Majer and Svoboda,
+// Enthalpies of Vaporization of Organic Compounds, IUPAC Chemical Data Series 32,
+// Blackwell 1985; the value of the NIST Chemistry WebBook). The library's quantity ends
+// in the ideal gas, the measured one in the saturated vapour at 6.1 kPa; the
+// difference, the vapour's enthalpy departure, is a few tenths of a per cent there.
+TEST(LiquidMixture, ComponentHeatOfVaporisationOfPureHeptane) {
+    const double heptane[2] = {0.0, 1.0};
+    const double T = 298.15;
+    PureSaturation sat{};
+    ASSERT_EQ(pureSaturationAtT(Fluid::Heptane, T, sat), Status::Ok);
+    double L[2];
+    ASSERT_EQ(componentHeatsOfVaporisation(T, sat.P, heptane, L), Status::Ok);
+    const double published = 36.57e3 / fluidConstants(Fluid::Heptane).molarMass;  // J/kg
+    EXPECT_NEAR(L[1] / published, 1.0, 0.01) << L[1];
+    // absent propane: its infinite-dilution value, of the size of its latent heat
+    EXPECT_GT(L[0], 2e5);
+    EXPECT_LT(L[0], 6e5);
+}
+
+// The same quantity computed another way: the partial molar enthalpy as the change of
+// a liquid batch's enthalpy H = (n_0 + n_1) h(x) when a little of one component is
+// taken out at fixed T and P (a difference in the amount, not in the mole fraction),
+// and the ideal-gas enthalpy as the pure fluid's enthalpy at a vanishing density.
+TEST(LiquidMixture, ComponentHeatsOfVaporisationAreThePartialEnthalpyDefects) {
+    struct Row {
+        double T, P, x0;
+    };
+    const Row rows[] = {{300.0, 10 * 101325.0, 0.3}, {350.0, 10 * 101325.0, 0.05}, {420.0, 30e5, 0.1}};
+    for (const Row& r : rows) {
+        const double z[2] = {r.x0, 1.0 - r.x0};
+        double L[2];
+        ASSERT_EQ(componentHeatsOfVaporisation(r.T, r.P, z, L), Status::Ok) << r.T;
+        auto batchEnthalpy = [&](double n0, double n1) {
+            const double x[2] = {n0 / (n0 + n1), n1 / (n0 + n1)};
+            double rho = 0.0;
+            EXPECT_EQ(mixtureDensity(r.T, r.P, x, Phase::Liquid, rho), Status::Ok);
+            MixtureState s{};
+            EXPECT_EQ(mixtureProperties(r.T, rho, x, s), Status::Ok);
+            return (n0 + n1) * s.h;  // J for n in mol
+        };
+        for (int i = 0; i < 2; ++i) {
+            const Fluid fluid = i == 0 ? Fluid::Propane : Fluid::Heptane;
+            const double M = fluidConstants(fluid).molarMass;
+            const double dn = 1e-4;
+            double nUp[2] = {z[0], z[1]}, nDown[2] = {z[0], z[1]};
+            nUp[i] += dn;
+            nDown[i] -= dn;
+            const double partial = (batchEnthalpy(nUp[0], nUp[1]) - batchEnthalpy(nDown[0], nDown[1])) / (2 * dn);
+            PureState ideal{};
+            ASSERT_EQ(pureProperties(fluid, r.T, 1e-9, ideal), Status::Ok);
+            EXPECT_NEAR(L[i], ideal.h - partial / M, 1e-6 * L[i]) << "T " << r.T << " component " << i;
+        }
+    }
+}
