@@ -310,6 +310,32 @@ std::string nitrogenProfile(double Rd, double domain, double Ts0, double Tinf, d
     return table.str();
 }
 
+// A pure or mixed droplet evaporating in nitrogen (no oxygen, so nothing burns), on the
+// stretched grid of basePts points: a 20-micrometre droplet in a 1 mm column, so that
+// the gas far out stays at T_inf and the domain's finite size changes the rate by
+// about r_s/r_inf = 2 %.
+struct NitrogenRun : ExampleCopy {
+    int status = -1;
+    NitrogenRun(const char* composition, double pressureAtm, double Tinf, int points, int nSaves = 30)
+        : ExampleCopy(kExample, input({{"finalTime", "2e-2"},
+                                       {"mixtureComposition", "N2:1"},
+                                       {"initialTemperature", std::to_string(Tinf)},
+                                       {"initialPressure", std::to_string(pressureAtm)},
+                                       {"dropletComposition", composition},
+                                       {"Rd", "2e-5"},
+                                       {"adaptiveGrid", "0"},
+                                       {"moveGrid", "0"},
+                                       {"basePts", std::to_string(points)},
+                                       {"Rg", "30"},
+                                       {"nSaves", std::to_string(nSaves)},
+                                       {"nThreads", "1"}})) {
+        std::ofstream(dir + "/initialCondition.dat")
+            << nitrogenProfile(2e-5, 1e-3, 300.0, Tinf, pressureAtm * kAtmosphere);
+        status = runIn(dir, "dropletNonIdeal");
+    }
+    std::string console() const { return readFile(dir + "/console.log").substr(0, 3000); }
+};
+
 struct PureCase {
     const char* name;
     int component;
@@ -326,31 +352,15 @@ class PureDroplet : public testing::TestWithParam<PureCase> {};
 // temperature itself is uncertain by about 15 K near the boiling point, where
 // ln(1 + B_M) rises steeply with T_s: a 10 % change of lambda/(rho D c_pv) at the
 // reference state moves it by about 6 K, while K, fixed by the heat side
-// (lambda/c_pv) ln(1 + B_T), hardly moves. A 20-micrometre droplet in a 1 mm column,
-// so that the gas far out stays at T_inf and the domain's finite size changes the rate
-// by about r_s/r_inf = 2 %.
+// (lambda/c_pv) ln(1 + B_T), hardly moves.
 TEST_P(PureDroplet, ReachesTheWetBulbTemperatureAndTheQuasiSteadyRate) {
     const PureCase& c = GetParam();
-    const double P = c.pressureAtm * kAtmosphere, Rd = 2e-5, domain = 1e-3;
-    const ExampleCopy copy(kExample, input({{"finalTime", "2e-2"},
-                                            {"mixtureComposition", "N2:1"},
-                                            {"initialTemperature", std::to_string(c.Tinf)},
-                                            {"initialPressure", std::to_string(c.pressureAtm)},
-                                            {"dropletComposition", c.composition},
-                                            {"Rd", "2e-5"},
-                                            {"adaptiveGrid", "0"},
-                                            {"moveGrid", "0"},
-                                            {"basePts", "60"},
-                                            {"Rg", "30"},
-                                            {"nThreads", "1"}}));
-    std::ofstream(copy.dir + "/initialCondition.dat") << nitrogenProfile(Rd, domain, 300.0, c.Tinf, P);
-    const std::string command = "cd '" + copy.dir + "' && '" + std::string(BINARY_DIR) +
-                                "/src/dropletNonIdeal' > console.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(copy.dir + "/console.log").substr(0, 3000);
-    const auto rows = history(copy.dir);
+    const NitrogenRun run(c.composition, c.pressureAtm, c.Tinf, 60);
+    ASSERT_EQ(run.status, 0) << run.console();
+    const auto rows = history(run.dir);
     ASSERT_LT(rows.back()[kRd], 1e-7) << "the droplet did not evaporate";
 
-    const QuasiSteady theory = quasiSteadyEvaporation(c.component, c.Tinf, P);
+    const QuasiSteady theory = quasiSteadyEvaporation(c.component, c.Tinf, c.pressureAtm * kAtmosphere);
     double coolest = 1e9, hottest = 0.0;
     for (const auto& row : rows) {
         if (row[kRatio] < 0.3 || row[kRatio] > 0.7) continue;
@@ -369,3 +379,104 @@ INSTANTIATE_TEST_SUITE_P(WellMixedDroplet, PureDroplet,
                          [](const testing::TestParamInfo<PureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Profile blocks of output.dat: per block its rows psi, t, dpsi, R, T, Y_1..Y_6, P, Mdot.
+std::vector<std::vector<std::vector<double>>> profileBlocks(const std::string& dir) {
+    std::vector<std::vector<std::vector<double>>> blocks;
+    for (const auto& row : numericRows(dir + "/output.dat")) {
+        if (blocks.empty() || blocks.back().front()[1] != row[1]) blocks.emplace_back();
+        blocks.back().push_back(row);
+    }
+    return blocks;
+}
+
+// Enthalpy budget of an evaporating mixture droplet at constant pressure, with no heat
+// source and no conduction through the outer boundary (zero gradient): gas plus liquid
+// enthalpy changes only by what Mdot carries out through the outer boundary,
+//   H_gas(t) + H_liquid(t) + int_0^t Mdot h(outer point) dt = const.
+// H_gas sums the gas mass between neighbouring points (the trapezoid of rho A dr, as the
+// continuity equation has it) times their mean specific enthalpy (sensible and
+// chemical, from the mechanism). H_liquid is m h_L(T_s, P, x) of the liquid library,
+// each component's enthalpy moved onto the mechanism's reference by the difference of
+// the two ideal-gas enthalpies at 350 K (the library's equation and the mechanism's
+// polynomials give that component's ideal gas; they differ by a fraction of a per cent
+// in c_p). Returns the budget's drift over the droplet's life to (D/D0)^2 = 0.5, over
+// the heat the evaporated liquid took up (its mass times its heat of vaporisation).
+double enthalpyBudgetDrift(int points) {
+    const NitrogenRun run("C3H8:0.3,N-C7H16:0.7", 10.0, 1000.0, points, 1);
+    EXPECT_EQ(run.status, 0) << run.console();
+    const auto rows = history(run.dir);
+    const auto blocks = profileBlocks(run.dir);
+    EXPECT_EQ(blocks.size(), rows.size());
+    if (blocks.size() != rows.size() || rows.size() < 10) return 1.0;
+
+    gaschem::IdealGasMix gas(kExample + "/global.yaml");
+    const size_t nsp = gas.nSpecies();
+    const double P = 10.0 * kAtmosphere;
+    auto gasEnthalpy = [&](const std::vector<double>& point) {
+        gas.setState_TPY(point[4], point[5 + nsp], &point[5]);
+        return gas.enthalpy_mass();
+    };
+    // Reference shift of each liquid component onto the mechanism's enthalpies.
+    const char* names[2] = {"C3H8", "N-C7H16"};
+    const liquid::Fluid fluids[2] = {liquid::Fluid::Propane, liquid::Fluid::Heptane};
+    double shift[2];
+    for (int i = 0; i < 2; ++i) {
+        std::vector<double> Y(nsp, 0.0), hRT(nsp);
+        Y[gas.speciesIndex(names[i])] = 1.0;
+        gas.setState_TPY(350.0, P, Y.data());
+        liquid::PureState ideal{};
+        EXPECT_EQ(liquid::pureProperties(fluids[i], 350.0, 1e-9, ideal), liquid::Status::Ok);
+        shift[i] = gas.enthalpy_mass() - ideal.h;
+    }
+    auto total = [&](size_t k) {
+        const auto& block = blocks[k];
+        double H = 0.0;
+        for (size_t j = 1; j < block.size(); ++j) {
+            const auto &a = block[j - 1], &b = block[j];
+            gas.setState_TPY(a[4], P, &a[5]);
+            const double rhoAa = gas.density() * a[3] * a[3];
+            gas.setState_TPY(b[4], P, &b[5]);
+            const double rhoAb = gas.density() * b[3] * b[3];
+            const double mass = 0.5 * (rhoAa + rhoAb) * (b[3] - a[3]);
+            H += mass * 0.5 * (gasEnthalpy(a) + gasEnthalpy(b));
+        }
+        const auto& row = rows[k];
+        const double x[2] = {row[kXPropane], 1.0 - row[kXPropane]};
+        double rho = 0.0;
+        EXPECT_EQ(liquid::mixtureDensity(row[kTs], P, x, liquid::Phase::Liquid, rho), liquid::Status::Ok);
+        liquid::MixtureState s{};
+        EXPECT_EQ(liquid::mixtureProperties(row[kTs], rho, x, s), liquid::Status::Ok);
+        const double m = row[kMPropane] + row[kMHeptane];
+        H += m * s.h / liquid::molarMass(x) + row[kMPropane] * shift[0] + row[kMHeptane] * shift[1];
+        return H;
+    };
+    size_t last = 0;
+    while (last + 1 < rows.size() && rows[last + 1][kRatio] > 0.5) ++last;
+    double outflow = 0.0;
+    for (size_t k = 1; k <= last; ++k) {
+        const double before = blocks[k - 1].back()[6 + nsp] * gasEnthalpy(blocks[k - 1].back());
+        const double after = blocks[k].back()[6 + nsp] * gasEnthalpy(blocks[k].back());
+        outflow += 0.5 * (before + after) * (rows[k][kT] - rows[k - 1][kT]);
+    }
+    const double evaporated = rows[0][kMPropane] + rows[0][kMHeptane] - rows[last][kMPropane] - rows[last][kMHeptane];
+    EXPECT_GT(evaporated, 0.4 * (rows[0][kMPropane] + rows[0][kMHeptane]));
+    return std::fabs(total(last) + outflow - total(0)) / (evaporated * 3.3e5);
+}
+
+}  // namespace
+
+// Energy conservation of the coupled gas and liquid: the budget closes to the
+// discretisation error of the gas grid. Convection by Mdot is an upwind difference, so
+// that error is of first order: measured, the drift is 1.09, 0.41, 0.17 and 0.075 of
+// the latent heat moved on 30, 60, 120 and 240 points. On 60 and 120 points it must
+// fall by at least 1.7 times, and its Richardson extrapolation to an infinitely fine
+// grid, 2 d(120) - d(60), must vanish to within 0.1 (measured -0.07; -0.02 from 120 and
+// 240 points).
+TEST(WellMixedDroplet, EnthalpyBudgetClosesAndImprovesWithTheGrid) {
+    const double coarse = enthalpyBudgetDrift(60), fine = enthalpyBudgetDrift(120);
+    EXPECT_GT(coarse / fine, 1.7) << coarse << " " << fine;
+    EXPECT_NEAR(2.0 * fine - coarse, 0.0, 0.1) << coarse << " " << fine;
+}
