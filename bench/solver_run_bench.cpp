@@ -1,5 +1,5 @@
 // Whole runs of dropletNonIdeal on the two shipped examples, each at about 100 and about
-// 200 grid points, as a subprocess in a scratch copy of the example folder. Besides the
+// 200 grid points with the lumped droplet and at about 100 with the well-mixed one, as a subprocess in a scratch copy of the example folder. Besides the
 // wall time, the counters give what the console and the kernel tell about the run: steps,
 // simulated time reached, integrator statistics summed over the restarts after regrids,
 // peak resident memory, grid points and exit status.
@@ -33,6 +33,7 @@ struct Case {
     std::string example;
     int basePts;
     std::string finalTime;  // empty: the example's own
+    std::string liquidModel = "lumped";
 };
 
 // What the console log tells about a run.
@@ -126,7 +127,7 @@ void wholeRun(benchmark::State& state, const Case& run) {
     fs::copy(source, dir, fs::copy_options::recursive);
     std::string input = setKey(readText(source / "input.dat"), "basePts", std::to_string(run.basePts));
     if (!run.finalTime.empty()) input = setKey(input, "finalTime", run.finalTime);
-    std::ofstream(dir / "input.dat") << input;
+    std::ofstream(dir / "input.dat") << input << "liquidModel=" << run.liquidModel << "\n";
 
     for (auto _ : state) {
         rusage usage{};
@@ -166,11 +167,13 @@ bool registered = [] {
     const Case cases[] = {{"global-propane-heptane", 40, ""},
                           {"global-propane-heptane", 74, ""},
                           {"krnara158", 48, krnaraFinalTime},
-                          {"krnara158", 95, krnaraFinalTime}};
+                          {"krnara158", 95, krnaraFinalTime},
+                          {"global-propane-heptane", 40, "", "wellMixed"},
+                          {"krnara158", 48, krnaraFinalTime, "wellMixed"}};
     for (const Case& run : cases) {
         const std::string name = "WholeRun/" + run.example +
                                  (run.finalTime.empty() ? "" : "_to_" + run.finalTime + "s") +
-                                 "/basePts:" + std::to_string(run.basePts);
+                                 "/basePts:" + std::to_string(run.basePts) + "/liquidModel:" + run.liquidModel;
         benchmark::RegisterBenchmark(name.c_str(), wholeRun, run)
             ->Iterations(1)
             ->UseManualTime()
