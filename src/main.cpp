@@ -211,6 +211,13 @@ bool reinitialise(Run& run, double t, double dt, const char* restartMessage,
     return true;
 }
 
+// A component of the well-mixed liquid that is used up swaps its surface equation (equilibrium for zero net flux): the integrator's history and its
+// Newton matrix belong to the old one, so it starts afresh from a consistent state.
+bool restartInNewRegime(Run& run, double t, double dt) {
+    return reinitialise(run, t, dt, "Liquid regime changed! Restarting Problem at %15.6e s\n",
+                        "Reinitialized! Calculating Initial Conditions:");
+}
+
 // Moves the fine zone of the adaptive grid onto the flame once the front has moved
 // far enough. Returns false when the run must end.
 bool recentringEvent(Run& run, Events& events, double t, double dt) {
@@ -292,8 +299,6 @@ void regimeReport(const UserDataTag* d, double t, const int usedUpBefore[2], int
     for (int i = 0; i < 2; ++i)
         if (d->componentUsedUp[i] && !usedUpBefore[i])
             std::printf("%s of the droplet is used up at t = %.6e s\n", names[i], t);
-        else if (!d->componentUsedUp[i] && usedUpBefore[i])
-            std::printf("%s of the droplet evaporates again from t = %.6e s\n", names[i], t);
     if (d->surfaceBoiling && !boilingBefore)
         std::printf("The droplet surface reaches the bubble point and boils from t = %.6e s\n", t);
     if (!d->surfaceBoiling && boilingBefore) std::printf("Boiling at the droplet surface ends at t = %.6e s\n", t);
@@ -347,6 +352,12 @@ int integrate(Run& run, double t) {
     long steps = 0;
     int order = 0;
     while (t <= finalTime && run.yData()[d->nr] > vanishedRadius) {
+        if (d->liquidModel == wellMixedLiquid && onlyResidueLeft(d, run.yData())) {
+            std::printf("The droplet is gone at t = %.6e s: its liquid is down to the residue of a used-up "
+                        "component\n",
+                        t);
+            break;
+        }
         const double tprev = t;
         floorSmallValue(d, &run.y);
         const double tout = d->quasiSteady != 0 ? finalTime : t + 1e-4;
@@ -368,6 +379,11 @@ int integrate(Run& run, double t) {
         const int boilingBefore = d->surfaceBoiling;
         updateSurfaceRegime(d, run.yData());
         regimeReport(d, t, usedUpBefore, boilingBefore);
+        if ((d->componentUsedUp[0] != usedUpBefore[0] || d->componentUsedUp[1] != usedUpBefore[1]) &&
+            !restartInNewRegime(run, t, dt)) {
+            run.finish();
+            return -1;
+        }
         run.flag = IDAGetCurrentOrder(run.mem, &order);
         const double Tmax = maxTemperature(run.yData(), d->nt, d->nvar, d->npts);
         std::printf("Maximum temperature is : %.3f[K] \n", Tmax);

@@ -1067,7 +1067,7 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
             r1[nt] = yp1[nt] - (lambdaL * AL * (y2[nt] - T1) / (y2[nr] - R1) - M1 * hv) / (dropletMass * cpL);
         else
             r1[nt] = yp1[nt];
-    } else if (wellMixedSurfaceResiduals(data, y1, y2, yp1, {JL, AL, lambdaL, meanW}, r1) != 0) {
+    } else if (wellMixedSurfaceResiduals(data, y1, y2, yp1, {JL, AL, lambdaL}, r1) != 0) {
         return 1;
     }
     for (size_t k = 0; k < nsp; ++k)

@@ -88,6 +88,11 @@ int wellMixedSurfaceResiduals(const UserDataTag* data, const double* y1, const d
     const double R1 = y1[nr], T1 = y1[nt], P1 = y1[np], M1 = y1[nm];
     const double* W = data->gas->molecularWeights().data();
     WellMixedLiquid liquid = currentLiquid(data, y1);
+    // Mean molecular weight of the surface gas itself, so that the vapour mass
+    // fractions sum to at most 1 with the mole fractions, up to the boiling point.
+    double molesPerMass = 0.0;
+    for (size_t k = 0; k < data->nsp; ++k) molesPerMass += y1[ny + k] / W[k];
+    const double surfaceW = 1.0 / molesPerMass;
 
     double L[2];
     const double rhoL = getLiquidRho(liquid.moleFraction, T1, P1);
@@ -98,11 +103,7 @@ int wellMixedSurfaceResiduals(const UserDataTag* data, const double* y1, const d
 
     // Heat conducted into the liquid, and what each vapour carries out of it.
     const double conducted = face.conductivity * face.area * (y2[nt] - T1) / (y2[nr] - R1);
-    double outflow[2], activeFlux = 0.0, activeFraction = 0.0, diffusionHeat = 0.0, heatOut = 0.0;
-    // Convected latent heat per unit of Mdot, sum of Y_i L_i with the equilibrium
-    // vapour fractions (equal to the unknowns once the surface equations hold, and
-    // never zero while a component evaporates, also in a first iterate without vapour).
-    double convectionHeat = 0.0;
+    double outflow[2], activeFlux = 0.0, activeFraction = 0.0, heatOut = 0.0;
     for (int i = 0; i < 2; ++i) {
         const size_t d = data->k_drop[i] - 1;
         const double Y = y1[ny + d], J = face.fluxes[d] * face.area;
@@ -112,51 +113,39 @@ int wellMixedSurfaceResiduals(const UserDataTag* data, const double* y1, const d
             r1[ny + d] = outflow[i];
             continue;
         }
-        const double Yequilibrium =
-            liquidPartialPressure(i, T1, liquid.moleFraction) * W[d] / (face.meanMolecularWeight * P1);
-        r1[ny + d] = Y - Yequilibrium;
+        r1[ny + d] = Y - liquidPartialPressure(i, T1, liquid.moleFraction) * W[d] / (surfaceW * P1);
         activeFlux += J;
         activeFraction += Y;
-        diffusionHeat += J * L[i];
-        convectionHeat += Yequilibrium * L[i];
         heatOut += outflow[i] * L[i];
     }
     // Radius of the liquid mass at the liquid's density of the moment.
     r1[nr] = R1 - std::pow((data->metric + 1.0) * liquid.total / rhoL, 1.0 / (data->metric + 1.0));
 
-    const double heatCapacity = liquid.total * cpL;
-    if (data->surfaceBoiling && data->dirichletInner == 0) {
-        // At the bubble point the conducted heat, less what warms the liquid as the
-        // bubble point moves, goes into evaporation: it sets Mdot.
-        const double Tb = bubblePointTemperature(data, liquid.moleFraction, P1);
-        if (!std::isfinite(Tb) || !(convectionHeat > 0.0)) return 1;
-        r1[nt] = T1 - Tb;
-        r1[nm] = M1 - (conducted - heatCapacity * yp1[nt] - diffusionHeat) / convectionHeat;
-        return 0;
-    }
-    // Stefan flow: only the droplet vapours still in equilibrium cross the surface.
+    // Stefan flow: only the droplet vapours still in equilibrium cross the surface. It
+    // grows without bound as the vapour approaches the whole gas at the surface, so
+    // the evaporative cooling holds the surface just below the bubble point of the
+    // liquid however much heat comes in: there the conducted heat all goes into
+    // evaporation, which is boiling. An iterate at or past the bubble point has no
+    // finite Stefan flow.
     if (!(activeFraction < 1.0)) return 1;
     r1[nm] = M1 - activeFlux / (1.0 - activeFraction);
     if (data->dirichletInner == 1)
         r1[nt] = T1 - data->innerTemperature;
     else
-        r1[nt] = yp1[nt] - (conducted - heatOut) / heatCapacity;
+        r1[nt] = yp1[nt] - (conducted - heatOut) / (liquid.total * cpL);
     return 0;
 }
 
 void updateWellMixedRegime(UserDataTag* data, const double* y) {
     const WellMixedLiquid liquid = currentLiquid(data, y);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i)
         if (liquid.massFraction[i] < usedUpMassFraction) data->componentUsedUp[i] = 1;
-        if (liquid.massFraction[i] > reenteringMassFraction) data->componentUsedUp[i] = 0;
-    }
-    if (data->dirichletInner == 1) return;
-    if (data->surfaceBoiling == 0) {
-        const double Tb = bubblePointTemperature(data, liquid.moleFraction, y[data->np]);
-        if (std::isfinite(Tb) && y[data->nt] >= Tb) data->surfaceBoiling = 1;
-    } else if (!(y[data->nm] > 0.0)) {
-        data->surfaceBoiling = 0;
-    }
+    double vapour = 0.0;
+    for (int i = 0; i < 2; ++i)
+        if (!data->componentUsedUp[i]) vapour += liquidPartialPressure(i, y[data->nt], liquid.moleFraction);
+    vapour /= y[data->np];
+    if (vapour >= boilingVapourFraction) data->surfaceBoiling = 1;
+    if (vapour < boilingEndVapourFraction) data->surfaceBoiling = 0;
 }
 
 void componentOutflows(UserDataTag* data, const double* y, double outflow[2]) {
@@ -168,4 +157,11 @@ void componentOutflows(UserDataTag* data, const double* y, double outflow[2]) {
         const size_t d = data->k_drop[i] - 1;
         outflow[i] = y[data->ny + d] * y[data->nm] + fluxes[d] * area;
     }
+}
+
+bool onlyResidueLeft(const UserDataTag* data, const double* y) {
+    const WellMixedLiquid liquid = currentLiquid(data, y);
+    for (int i = 0; i < 2; ++i)
+        if (data->componentUsedUp[i] && liquid.massFraction[i] > residueShareAtEnd) return true;
+    return false;
 }

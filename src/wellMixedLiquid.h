@@ -12,12 +12,21 @@
 struct UserDataTag;
 
 // A component whose liquid mass fraction falls below this has left the surface
-// equilibrium: its vapour then has zero net flux through the surface. It comes back
-// when its share grows past ten times as much again, as it does when the other
-// component runs out in turn: held out, it would be a residue the droplet can never
-// lose.
+// equilibrium for good: its vapour then has zero net flux through the surface, and
+// what is left of it stays in the liquid.
 constexpr double usedUpMassFraction = 1e-6;
-constexpr double reenteringMassFraction = 1e-5;
+// That residue cannot evaporate, so the droplet ends not at a zero radius but when the
+// residue makes up this share of the liquid: the components still evaporating then
+// hold less than 1e-4 of the liquid mass the droplet had when the first was used up
+// (for a 50-micrometre droplet, a radius of a few micrometres, 0.1 % of its life
+// before the end). Followed further, the liquid would become the residue itself, for
+// which at the surface temperature there is no liquid state.
+constexpr double residueShareAtEnd = 1e-2;
+// The surface boils while the equilibrium vapour makes up this share of the gas there
+// (the surface is then within hundredths of a kelvin of the bubble point), and stops
+// when the share falls below the second value.
+constexpr double boilingVapourFraction = 0.999;
+constexpr double boilingEndVapourFraction = 0.998;
 
 struct WellMixedLiquid {
     double mass[2];          // propane, n-heptane
@@ -48,16 +57,17 @@ double bubblePointTemperature(const UserDataTag* data, const double x[2], double
 int setWellMixedLiquid(UserDataTag* data, double* y);
 
 // The gas side of the surface as the residual has it: the face between points 1 and
-// 2 with its diffusive mass fluxes, area factor and conductivity, and the mean
-// molecular weight of the face state.
+// 2 with its diffusive mass fluxes, area factor and conductivity.
 struct SurfaceFace {
     const double* fluxes;
     double area;
     double conductivity;
-    double meanMolecularWeight;
 };
 // Residuals of the surface point that the liquid model decides: radius, temperature,
-// Mdot, the two droplet vapours and the two liquid masses. Returns 0, or 1 when the
+// Mdot, the two droplet vapours and the two liquid masses. The vapour equilibrium
+// converts mole fractions with the surface point's own mean molecular weight (the
+// lumped droplet takes that of the face, which lets the vapour mass fractions pass 1
+// near the bubble point). Returns 0, or 1 when the
 // liquid cannot be evaluated or the surface vapour fills the whole gas (the integrator
 // cuts its step).
 int wellMixedSurfaceResiduals(const UserDataTag* data, const double* y1, const double* y2, const double* yp1,
@@ -67,7 +77,10 @@ int wellMixedSurfaceResiduals(const UserDataTag* data, const double* y1, const d
 // convection plus diffusion across the face between points 1 and 2 (as Mdot).
 void componentOutflows(UserDataTag* data, const double* y, double outflow[2]);
 
-// Regimes from the accepted solution y: a component used up or back, and boiling,
-// which starts when the surface reaches the bubble point and ends when the heat
-// conducted in no longer evaporates liquid (Mdot <= 0).
+// Regimes from the accepted solution y: a component used up, and boiling (for the
+// console; the equations are the same).
 void updateWellMixedRegime(UserDataTag* data, const double* y);
+
+// True when the liquid of y is down to the residue of a used-up component
+// (residueShareAtEnd): the droplet is gone.
+bool onlyResidueLeft(const UserDataTag* data, const double* y);

@@ -142,8 +142,9 @@ TEST_F(WellMixedExample, PropaneDistilsOutAndTheSurfaceHeatsUp) {
 // Once the propane is gone the droplet is nearly pure n-heptane, so its late burning
 // rate approaches that of a pure n-heptane droplet burning in the same gas (same
 // radius, 10 atm, air at 1100 K), taken over the same late part of the life,
-// (D/D0)^2 from 0.6 to 0.15. Both droplets burn out and the runs end with the
-// radius below 1e-7 m before the final time.
+// (D/D0)^2 from 0.6 to 0.15. Both droplets burn out before the final time: the pure one
+// down to a radius of 1e-7 m, the mixture until its liquid is down to the residue of
+// its used-up propane, a 1e-3 of (D/D0)^2 at the most.
 TEST(WellMixedDroplet, LateBurningRateApproachesPureHeptane) {
     const ExampleRun mixture(kExample, "dropletNonIdeal", input({{"finalTime", "2e-2"}}));
     const ExampleRun heptane(kExample, "dropletNonIdeal",
@@ -151,11 +152,12 @@ TEST(WellMixedDroplet, LateBurningRateApproachesPureHeptane) {
     ASSERT_TRUE(mixture.succeeded()) << mixture.consoleTail();
     ASSERT_TRUE(heptane.succeeded()) << heptane.consoleTail();
     const auto mixtureRows = history(mixture.dir), heptaneRows = history(heptane.dir);
-    for (const auto* rows : {&mixtureRows, &heptaneRows}) {
-        EXPECT_LT(rows->back()[kRd], 1e-7);
-        EXPECT_LT(rows->back()[kT], 2e-2);
-    }
+    EXPECT_LT(heptaneRows.back()[kRd], 1e-7);
+    EXPECT_LT(heptaneRows.back()[kT], 2e-2);
+    EXPECT_LT(mixtureRows.back()[kRatio], 1e-3);
+    EXPECT_LT(mixtureRows.back()[kT], 2e-2);
     EXPECT_NE(mixture.console.find("Propane of the droplet is used up at t ="), std::string::npos);
+    EXPECT_NE(mixture.console.find("The droplet is gone at t ="), std::string::npos);
     const double Kmixture = burningRate(mixtureRows, 0.15, 0.6), Kheptane = burningRate(heptaneRows, 0.15, 0.6);
     EXPECT_NEAR(Kmixture / Kheptane, 1.0, 0.05) << Kmixture << " " << Kheptane;
 }
@@ -479,4 +481,43 @@ TEST(WellMixedDroplet, EnthalpyBudgetClosesAndImprovesWithTheGrid) {
     const double coarse = enthalpyBudgetDrift(60), fine = enthalpyBudgetDrift(120);
     EXPECT_GT(coarse / fine, 1.7) << coarse << " " << fine;
     EXPECT_NEAR(2.0 * fine - coarse, 0.0, 0.1) << coarse << " " << fine;
+}
+
+// A propane droplet at 20 atm whose gas is let down at 1e11 Pa/s (to 5 atm in 15
+// microseconds): the bubble point falls faster than the liquid can cool by evaporating
+// as before, the surface reaches it and boils. From the moment the console reports it,
+// the surface stays within 0.05 K of the bubble point, and the liquid flashes: its
+// evaporation rate keeps rising as the pressure falls.
+TEST(WellMixedDroplet, DepressurisedDropletBoilsAtTheBubblePoint) {
+    ExampleCopy copy(kExample, input({{"finalTime", "1.5e-5"},
+                                      {"mixtureComposition", "N2:1"},
+                                      {"initialTemperature", "800"},
+                                      {"initialPressure", "20"},
+                                      {"dPdt", "-1e11"},
+                                      {"dropletComposition", "C3H8:1,N-C7H16:0"},
+                                      {"Rd", "2e-5"},
+                                      {"adaptiveGrid", "0"},
+                                      {"moveGrid", "0"},
+                                      {"basePts", "60"},
+                                      {"Rg", "30"},
+                                      {"nThreads", "1"}}));
+    std::ofstream(copy.dir + "/initialCondition.dat") << nitrogenProfile(2e-5, 1e-3, 300.0, 800.0, 20 * kAtmosphere);
+    ASSERT_EQ(runIn(copy.dir, "dropletNonIdeal"), 0) << readFile(copy.dir + "/console.log").substr(0, 3000);
+    const std::string console = readFile(copy.dir + "/console.log");
+    const std::string said = "The droplet surface reaches the bubble point and boils from t = ";
+    const size_t at = console.find(said);
+    ASSERT_NE(at, std::string::npos);
+    const double boilingFrom = std::atof(console.c_str() + at + said.size());
+    const auto rows = history(copy.dir);
+    size_t boiling = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i][kT] < boilingFrom * (1 - 1e-9)) {
+            EXPECT_LT(rows[i][kTs], rows[i][kTbubble]) << "row " << i;
+            continue;
+        }
+        ++boiling;
+        EXPECT_NEAR(rows[i][kTs], rows[i][kTbubble], 0.05) << "row " << i;
+        EXPECT_GT(rows[i][kMdot], rows[i - 1][kMdot]) << "row " << i;
+    }
+    EXPECT_GT(boiling, 10u);
 }
