@@ -44,6 +44,12 @@ void setBurningDroplet(TestRecord& record) {
         record.setPoint(j, 5e-5 + 2e-5 * double(j - 1), temperatures[j - 1], P, 3e-11, compositions[j - 1]);
         // Something moving, so that h y' sets some increments.
         record.at(record.Yp(), j, data->nt) = (j % 2 ? 1.0 : -1.0) * 1e3;
+        // The well-mixed liquid: 0.3/0.7 by moles, about the mass of the 50-micrometre
+        // droplet per steradian, at every point.
+        if (data->liquidModel == wellMixedLiquid) {
+            record.at(record.Y(), j, data->nl) = 4.2e-12;
+            record.at(record.Y(), j, data->nl + 1) = 2.2e-11;
+        }
     }
 }
 
@@ -74,13 +80,14 @@ void useTransport(TestRecord& record, const char* model) {
 struct JacobianCase {
     const char* transport;
     bool frozen;
+    LiquidModel liquid = lumpedLiquid;
 };
 
 class GroupedJacobian : public ::testing::TestWithParam<JacobianCase> {};
 
 TEST_P(GroupedJacobian, ThreadedColumnGroupsEqualColumnByColumnQuotients) {
     const JacobianCase param = GetParam();
-    TestRecord record(npts, globalMechanism());
+    TestRecord record(npts, globalMechanism(), param.liquid);
     setBurningDroplet(record);
     useTransport(record, param.transport);
     UserDataTag* data = record.data;
@@ -99,7 +106,7 @@ TEST_P(GroupedJacobian, ThreadedColumnGroupsEqualColumnByColumnQuotients) {
     ASSERT_EQ(fillJacobian(workers, data, 0.0, cj, h, weights.data(), record.y, record.ydot, J), 0);
 
     // Column by column on this thread, with the same increments and in full.
-    TestRecord column(npts, globalMechanism());
+    TestRecord column(npts, globalMechanism(), param.liquid);
     useTransport(column, param.transport);
     std::copy(record.Y(), record.Y() + neq, column.Y());
     std::copy(record.Yp(), record.Yp() + neq, column.Yp());
@@ -150,15 +157,22 @@ TEST_P(GroupedJacobian, ThreadedColumnGroupsEqualColumnByColumnQuotients) {
     // The chemistry and the surface are felt: the matrix is not trivially diagonal.
     EXPECT_NE(blockTridiagonalBlock(J, 1, 1)[data->ny * nvar + data->nt], 0.0);
     EXPECT_NE(blockTridiagonalBlock(J, 0, 1)[data->nt * nvar + data->nm], 0.0);
+    // The well-mixed liquid: the radius follows its masses, the masses the surface flow.
+    if (param.liquid == wellMixedLiquid) {
+        EXPECT_NE(blockTridiagonalBlock(J, 0, 0)[data->nl * nvar + data->nr], 0.0);
+        EXPECT_NE(blockTridiagonalBlock(J, 0, 0)[data->nm * nvar + data->nl], 0.0);
+    }
     SUNMatDestroy(J);
     freeJacobianWorkers(workers);
 }
 
 INSTANTIATE_TEST_SUITE_P(SolverJacobian, GroupedJacobian,
                          ::testing::Values(JacobianCase{"Multi", false}, JacobianCase{"Mix", true},
-                                           JacobianCase{"UnityLewis", true}),
+                                           JacobianCase{"UnityLewis", true},
+                                           JacobianCase{"Multi", false, wellMixedLiquid}),
                          [](const ::testing::TestParamInfo<JacobianCase>& info) {
-                             return std::string(info.param.transport);
+                             return std::string(info.param.transport) +
+                                    (info.param.liquid == wellMixedLiquid ? "WellMixed" : "");
                          });
 
 // The Newton step of that state, J dx = -F, by the block solver and by LAPACK's dense

@@ -27,7 +27,8 @@ struct TestRecord {
     UserDataTag* data;
     N_Vector y, ydot, res;
 
-    explicit TestRecord(size_t npts, const std::string& mechanism = h2o2Mechanism()) {
+    explicit TestRecord(size_t npts, const std::string& mechanism = h2o2Mechanism(),
+                        LiquidModel liquidModel = lumpedLiquid) {
         data = static_cast<UserDataTag*>(calloc(1, sizeof(UserDataTag)));
         data->gas = new gaschem::IdealGasMix(mechanism);
         data->trans = gaschem::newTransportMgr("Mix", data->gas, 0, 1);
@@ -37,7 +38,9 @@ struct TestRecord {
         data->ny = 2;
         data->np = data->ny + data->nsp;
         data->nm = data->np + 1;
-        data->nvar = data->nsp + 4;
+        data->nl = data->nm + 1;
+        data->liquidModel = liquidModel;
+        data->nvar = data->nsp + (liquidModel == wellMixedLiquid ? 6 : 4);
         data->npts = npts;
         data->neq = data->nvar * npts;
         data->uniformGrid = new double[npts]();
@@ -93,6 +96,8 @@ struct TestRecord {
         data->k_drop[1] = species(second) + 1;
         data->dropMoleFrac[0] = firstMoleFraction;
         data->dropMoleFrac[1] = 1.0 - firstMoleFraction;
+        data->dropW[0] = data->gas->molecularWeight(species(first));
+        data->dropW[1] = data->gas->molecularWeight(species(second));
     }
     double* Y() { return N_VGetArrayPointer_OpenMP(y); }
     double* Yp() { return N_VGetArrayPointer_OpenMP(ydot); }
