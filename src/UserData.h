@@ -122,9 +122,9 @@ struct UserDataTag {
     int surfaceAtLimit;
     // Well-mixed liquid, decided like surfaceAtLimit on accepted solutions: a component
     // whose liquid mass fraction fell below usedUpMassFraction has left the surface
-    // equilibrium (1, for good); surfaceBoiling is 1
-    // while the surface boils, just below the bubble point of the liquid (reported on
-    // the console; the equations do not change).
+    // equilibrium (1, for good); surfaceBoiling is 1 while the surface boils, just
+    // below the bubble point of the liquid (reported on the console; the equations do
+    // not change).
     int componentUsedUp[2];
     int surfaceBoiling;
     // Per-thread gas objects of the difference-quotient Jacobian; owned by the run
