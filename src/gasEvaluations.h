@@ -37,13 +37,18 @@ struct GasEvaluations {
 
 // How one residual uses the record: it fills it (firstPerturbed 0), or it perturbs
 // points firstPerturbed, firstPerturbed + 3, ... (1-based) and takes over the rest.
+// An unknown that no gas state reads (Mdot, the liquid masses) changes no evaluation
+// at all: with gasStatesUnchanged the perturbed points take theirs over as well.
 struct GasReuse {
     enum class Use { compute, record, reuse };
 
     GasEvaluations* evaluations;
     size_t firstPerturbed;
+    bool gasStatesUnchanged = false;
 
-    bool perturbed(size_t j) const { return j >= firstPerturbed && (j - firstPerturbed) % 3 == 0; }
+    bool perturbed(size_t j) const {
+        return !gasStatesUnchanged && j >= firstPerturbed && (j - firstPerturbed) % 3 == 0;
+    }
     Use point(size_t j) const { return firstPerturbed == 0 ? Use::record : perturbed(j) ? Use::compute : Use::reuse; }
     Use face(size_t j) const {
         return firstPerturbed == 0 ? Use::record : perturbed(j) || perturbed(j + 1) ? Use::compute : Use::reuse;

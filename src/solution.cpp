@@ -160,7 +160,10 @@ int fillJacobian(JacobianWorkers* jacobian, const UserDataTag* data, realtype t,
             yw[c] += inc;
             ypw[c] += cj * inc;
         }
-        const int flag = residueReusing(t, w.y, w.yp, w.r, &w.data, {&jacobian->base, first + 1});
+        const bool gasStatesUnchanged =
+            unknown == data->nm || (data->liquidModel == wellMixedLiquid && unknown >= data->nl);
+        const int flag =
+            residueReusing(t, w.y, w.yp, w.r, &w.data, {&jacobian->base, first + 1, gasStatesUnchanged});
         if (flag != 0) return flag;
         // Column c touches the rows of its own point and of the two neighbours only:
         // one column of each of the three blocks of column point p.
@@ -175,12 +178,15 @@ int fillJacobian(JacobianWorkers* jacobian, const UserDataTag* data, realtype t,
         return 0;
     };
 
-    // The surface temperature and pressure columns (groups nt and np, from point 1) are
-    // the only ones that meet new liquid states. They go first, on this thread, so that
-    // the shared liquid memo is filled in the same order whatever the thread timing,
-    // and a run repeats itself exactly.
+    // The surface temperature and pressure columns (groups nt and np, from point 1), and
+    // with the well-mixed liquid those of its masses, are the only ones that meet new
+    // liquid states. They go first, on this thread, so that the shared liquid memo is
+    // filled in the same order whatever the thread timing, and a run repeats itself
+    // exactly.
     const int groups = static_cast<int>(jacobianColumnGroups(data));
-    const int liquidGroups[2] = {static_cast<int>(data->nt), static_cast<int>(data->np)};
+    std::vector<int> liquidGroups = {static_cast<int>(data->nt), static_cast<int>(data->np)};
+    if (data->liquidModel == wellMixedLiquid)
+        for (size_t i = 0; i < 2; ++i) liquidGroups.push_back(static_cast<int>(data->nl + i));
     int status = 0;
     for (int g : liquidGroups) {
         const int flag = evaluateGroup(g, jacobian->workers.front());
@@ -188,7 +194,7 @@ int fillJacobian(JacobianWorkers* jacobian, const UserDataTag* data, realtype t,
     }
 #pragma omp parallel for schedule(static) num_threads(static_cast<int>(jacobian->workers.size()))
     for (int g = 0; g < groups; ++g) {
-        if (g == liquidGroups[0] || g == liquidGroups[1]) continue;
+        if (std::find(liquidGroups.begin(), liquidGroups.end(), g) != liquidGroups.end()) continue;
         const int flag = evaluateGroup(g, jacobian->workers[static_cast<size_t>(omp_get_thread_num())]);
         if (flag != 0) {
 #pragma omp critical(jacobianStatus)
