@@ -130,15 +130,15 @@ int blockTridiagonalTeam(size_t npts, size_t nvar, int threads) {
 
 namespace {
 
-// One block elimination of the factorisation: the LU of the diagonal block of `point`
-// (already reduced by the neighbours eliminated before it), then the block towards the
-// next point is replaced by D^-1 times it, and the next point's diagonal block loses
-// its coupling to this point times that. The separator has no next point.
+// One block elimination of a sweep: the LU of the diagonal block of `point` (already
+// reduced by the point before it), then the block towards the next point is replaced
+// by D^-1 times it and, unless the next point is the separator, the next point's
+// diagonal block loses its coupling to this point times that.
 struct Elimination {
     size_t point = 0;
     double* ahead = nullptr;
     const double* nextCoupling = nullptr;
-    double* nextDiagonal = nullptr;
+    double* nextDiagonal = nullptr;  // null before the separator
 };
 
 // Where the eliminations meet. One thread: the block Thomas algorithm from the first
@@ -157,28 +157,35 @@ Split splitPoints(size_t npts, int team) {
     return {separator, {separator, npts - 1 - separator}};
 }
 
-// The eliminations in the order of their stages; the eliminations of one stage (one
-// of each sweep, the separator alone last) are independent of each other.
-std::vector<std::vector<Elimination>> planEliminations(BlockTridiagonal& m, const Split& split) {
-    std::vector<std::vector<Elimination>> stages;
-    for (size_t step = 0; step < std::max(split.sweepPoints[0], split.sweepPoints[1]); ++step) {
-        std::vector<Elimination> stage;
-        for (int sweep = 0; sweep < 2; ++sweep) {
-            if (step >= split.sweepPoints[sweep]) continue;
-            const int direction = sweep == 0 ? 1 : -1;
+// The eliminations of each sweep in order. The separator is reduced by both sweeps'
+// last blocks after both have ended, always the top one first.
+struct Plan {
+    std::vector<Elimination> sweeps[2];
+    const double* separatorCouplings[2] = {nullptr, nullptr};
+    const double* separatorReduced[2] = {nullptr, nullptr};
+    int separatorProducts = 0;
+};
+
+Plan planEliminations(BlockTridiagonal& m, const Split& split) {
+    Plan plan;
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        const int direction = sweep == 0 ? 1 : -1;
+        for (size_t step = 0; step < split.sweepPoints[sweep]; ++step) {
             Elimination e;
             e.point = split.point(sweep, step, m.npts);
             e.ahead = m.block(e.point, direction);
-            e.nextCoupling = m.block(e.point + direction, -direction);
-            e.nextDiagonal = m.diagonal(e.point + direction);
-            stage.push_back(e);
+            if (step + 1 < split.sweepPoints[sweep]) {
+                e.nextCoupling = m.block(e.point + direction, -direction);
+                e.nextDiagonal = m.diagonal(e.point + direction);
+            }
+            plan.sweeps[sweep].push_back(e);
         }
-        stages.push_back(stage);
+        if (split.sweepPoints[sweep] > 0) {
+            plan.separatorCouplings[plan.separatorProducts] = m.block(split.separator, -direction);
+            plan.separatorReduced[plan.separatorProducts++] = m.block(split.separator - direction, direction);
+        }
     }
-    Elimination last;
-    last.point = split.separator;
-    stages.push_back({last});
-    return stages;
+    return plan;
 }
 
 struct BlockThomas {
@@ -228,59 +235,77 @@ Columns share(size_t n, int part, int parts) {
     return {lapack_int(first), lapack_int(next - first)};
 }
 
-// Every stage's dense work is split into column shares of the blocks, one share per
-// thread; only the LU of a diagonal block stays whole (its pivoting runs down all
-// columns). A share of W = D'^-1 U and the same columns of the next
-// point's D' = D - L W go together, so a stage has two barriers.
+// The two sweeps run as two tasks of the team, each factoring its diagonal blocks in
+// turn and handing the rest of an elimination out as one task per column share of the
+// blocks (W = D'^-1 U and the same columns of the next D' = D - L W), which the team's
+// other threads pick up as they come free; only the LU of a diagonal block stays whole
+// (its pivoting runs down all columns). A thread held up elsewhere delays only the
+// shares it has taken. The separator follows both sweeps.
 int solverSetup(SUNLinearSolver S, SUNMatrix A) {
     if (!isBlockTridiagonal(A)) return SUNLS_ILL_INPUT;
     BlockThomas* s = solverOf(S);
     BlockTridiagonal& m = *matrixOf(A);
     const int team = teamOf(*s, m);
-    const std::vector<std::vector<Elimination>> stages = planEliminations(m, splitPoints(m.npts, team));
+    const Split split = splitPoints(m.npts, team);
+    const Plan plan = planEliminations(m, split);
     const size_t nvar = m.nvar;
     const lapack_int n = lapack_int(nvar);
     s->rowScale.resize(m.npts * nvar);
     s->pivots.resize(m.npts * nvar);
     s->lastFlag = 0;
-    // The failing LU of a stage: 1-based column of the whole matrix, negative for an
-    // illegal argument; read by all threads after the stage's barrier.
-    sunindextype failure = 0;
+    // The LU of diagonal block `point`: 0, or the 1-based failing column of the whole
+    // matrix, or -1 for an illegal argument.
+    auto factorDiagonal = [&](size_t point) -> sunindextype {
+        lapack_int info = 0;
+        LAPACK_dgetrf(&n, &n, m.diagonal(point), &n, s->pivots.data() + point * nvar, &info);
+        return info == 0 ? 0 : info > 0 ? sunindextype(point * nvar) + sunindextype(info) : -1;
+    };
+    auto reduceShare = [&](const Elimination& e, int part) {
+        const Columns columns = share(nvar, part, team);
+        double* reduced = e.ahead + columns.first * n;
+        const char noTranspose = 'N';
+        lapack_int info = 0;
+        LAPACK_dgetrs(&noTranspose, &n, &columns.count, m.diagonal(e.point), &n, s->pivots.data() + e.point * nvar,
+                      reduced, &n, &info);
+        if (e.nextDiagonal)
+            cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n, columns.count, n, -1.0, e.nextCoupling, n,
+                        reduced, n, 1.0, e.nextDiagonal + columns.first * n, n);
+    };
+    // Each sweep stops at its own first singular block, so the failure reported does
+    // not depend on the timing of the threads.
+    sunindextype failures[3] = {0, 0, 0};  // top sweep, bottom sweep, separator
 #pragma omp parallel num_threads(team) if (team > 1)
     {
 #pragma omp for schedule(static)
         for (size_t i = 0; i < m.npts; ++i) scaleRows(m, i, s->rowScale.data() + i * nvar);
-        for (const std::vector<Elimination>& stage : stages) {
-#pragma omp for schedule(static)
-            for (size_t k = 0; k < stage.size(); ++k) {
-                const size_t point = stage[k].point;
-                lapack_int info = 0;
-                LAPACK_dgetrf(&n, &n, m.diagonal(point), &n, s->pivots.data() + point * nvar, &info);
-                if (info != 0) {
-                    const sunindextype column = info > 0 ? sunindextype(point * nvar) + sunindextype(info) : -1;
-#pragma omp critical(blockTridiagonalFailure)
-                    if (failure == 0 || (column > 0 && column < failure)) failure = column;
+#pragma omp single
+        {
+            for (int sweep = 0; sweep < 2; ++sweep) {
+#pragma omp task default(shared) firstprivate(sweep)
+                for (const Elimination& e : plan.sweeps[sweep]) {
+                    failures[sweep] = factorDiagonal(e.point);
+                    if (failures[sweep] != 0) break;
+#pragma omp taskloop default(shared) firstprivate(e) num_tasks(team)
+                    for (int part = 0; part < team; ++part) reduceShare(e, part);
                 }
             }
-            if (failure != 0) break;
-            // Both sweeps' last eliminations reduce the separator: one share does the
-            // two in turn on its columns.
-#pragma omp for schedule(static)
-            for (int part = 0; part < team; ++part) {
-                const Columns columns = share(nvar, part, team);
-                for (const Elimination& e : stage) {
-                    if (!e.ahead) continue;
-                    double* reduced = e.ahead + columns.first * n;
-                    const char noTranspose = 'N';
-                    lapack_int info = 0;
-                    LAPACK_dgetrs(&noTranspose, &n, &columns.count, m.diagonal(e.point), &n,
-                                  s->pivots.data() + e.point * nvar, reduced, &n, &info);
-                    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n, columns.count, n, -1.0, e.nextCoupling,
-                                n, reduced, n, 1.0, e.nextDiagonal + columns.first * n, n);
+#pragma omp taskwait
+            if (failures[0] == 0 && failures[1] == 0) {
+#pragma omp taskloop default(shared) num_tasks(team)
+                for (int part = 0; part < team; ++part) {
+                    const Columns columns = share(nvar, part, team);
+                    for (int k = 0; k < plan.separatorProducts; ++k)
+                        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n, columns.count, n, -1.0,
+                                    plan.separatorCouplings[k], n, plan.separatorReduced[k] + columns.first * n, n,
+                                    1.0, m.diagonal(split.separator) + columns.first * n, n);
                 }
+                failures[2] = factorDiagonal(split.separator);
             }
         }
     }
+    sunindextype failure = 0;
+    for (sunindextype f : failures)
+        if (f != 0 && (failure == 0 || (f > 0 && (failure < 0 || f < failure)))) failure = f;
     if (failure != 0) {
         s->lastFlag = failure > 0 ? failure : 0;
         return failure > 0 ? SUNLS_LUFACT_FAIL : SUNLS_PACKAGE_FAIL_UNREC;
