@@ -120,8 +120,8 @@ const bool blasOnCallingThread = [] {
 }  // namespace
 
 int blockTridiagonalTeam(size_t npts, size_t nvar, int threads) {
-    // Below this block size a point's dense work is a few microseconds, no more than
-    // the barriers that sharing it would cost.
+    // Below this block size a point's dense work takes a few microseconds, about what
+    // handing it out to other threads costs.
     const size_t smallestSharedBlock = 24;
     // A serial OpenBLAS must not be called from two threads at once.
     const bool reentrantBlas = openblas_get_parallel() != 0;
