@@ -18,10 +18,10 @@ endforeach()
 # called from several threads at once: the serial build is not safe for that (its
 # buffer pool has no lock), and the pthread build starts a pool of its own at load
 # time. The OpenMP build runs a call on the calling thread alone inside a parallel
-# section, and the solver sets the library's thread count to one for the calls outside,
-# so it never starts a thread. Debian's library switch would hand another build to a program
-# linked to the generic name, so this one is linked by its own folder (which also goes
-# into the run path).
+# section, and the solver sets the library's thread count to one for the calls
+# outside, so it never starts a thread. Debian's library switch would hand another
+# build to a program linked to the generic name, so this one is linked by its own
+# folder (which also goes into the run path).
 set(openblas_dir /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-openmp)
 find_library(OPENBLAS_LIBRARY openblas PATHS ${openblas_dir} NO_DEFAULT_PATH)
 droplet_require_package(OPENBLAS_LIBRARY "OpenMP OpenBLAS" libopenblas-openmp-dev)
