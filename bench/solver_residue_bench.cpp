@@ -2,7 +2,9 @@
 // evaluations on one or two threads), of the factorisation of the Newton matrix and of
 // the two together, for the two shipped examples on 100 and 200 points. The
 // factorisation is timed three ways on the same matrix: the program's block-tridiagonal
-// LU, LAPACK's band LU (dgbtrf) and the SUNDIALS band LU.
+// LU (on 1, 2, 4 and 8 threads; one thread is the block Thomas algorithm), LAPACK's
+// band LU (dgbtrf) and the SUNDIALS band LU; the block solver's solve with its factors
+// on the same thread counts.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -174,8 +176,9 @@ SUNMatrix rowScaledBandCopy(SUNMatrix blocks, SUNContext context) {
 }
 
 // Factorisation of one Newton matrix; method 0 the block-tridiagonal LU (row scaling
-// included), 1 LAPACK dgbtrf, 2 the SUNDIALS band LU, both on the row-scaled band copy.
-// Each iteration factors a fresh copy of the matrix; the copy is not timed.
+// included) on the threads of the fourth argument, 1 LAPACK dgbtrf, 2 the SUNDIALS band
+// LU, both on the row-scaled band copy. Each iteration factors a fresh copy of the
+// matrix; the copy is not timed.
 void BM_Factorisation(benchmark::State& state) {
     ExampleRun& run = example(exampleName(int(state.range(0))), size_t(state.range(1)));
     if (!run.data) {
@@ -191,7 +194,8 @@ void BM_Factorisation(benchmark::State& state) {
     SUNMatrix original = method == 0 ? SUNMatClone(matrix.J) : rowScaledBandCopy(matrix.J, run.context);
     if (method == 0) SUNMatCopy(matrix.J, original);
     SUNMatrix work = SUNMatClone(original);
-    SUNLinearSolver block = method == 0 ? newBlockTridiagonalSolver(work, run.context) : nullptr;
+    const int threads = int(state.range(3));
+    SUNLinearSolver block = method == 0 ? newBlockTridiagonalSolver(work, run.context, threads) : nullptr;
     SUNLinearSolver native = method == 2 ? SUNLinSol_Band(run.y, work, run.context) : nullptr;
     std::vector<lapack_int> pivots(run.data->neq);
     for (auto _ : state) {
@@ -217,11 +221,38 @@ void BM_Factorisation(benchmark::State& state) {
     SUNLinSolFree(native);
     SUNMatDestroy(work);
     SUNMatDestroy(original);
+    state.counters["threads"] = method == 0 ? blockTridiagonalTeam(run.data->npts, run.data->nvar, threads) : 1;
+}
+
+// One solve with the block-tridiagonal factors of the Newton matrix, on the threads of
+// the third argument; the integrator makes a few per factorisation.
+void BM_BlockSolve(benchmark::State& state) {
+    ExampleRun& run = example(exampleName(int(state.range(0))), size_t(state.range(1)));
+    if (!run.data) {
+        state.SkipWithError("example set-up failed");
+        return;
+    }
+    NewtonMatrix matrix(run, 2);
+    SUNLinearSolver solver = newBlockTridiagonalSolver(matrix.J, run.context, int(state.range(2)));
+    if (matrix.fill() != 0 || SUNLinSolSetup(solver, matrix.J) != 0) {
+        state.SkipWithError("Jacobian or factorisation failed");
+        SUNLinSolFree(solver);
+        return;
+    }
+    N_Vector x = N_VClone(run.y);
+    for (auto _ : state) benchmark::DoNotOptimize(SUNLinSolSolve(solver, matrix.J, x, run.ydot, 0.0));
+    N_VDestroy(x);
+    SUNLinSolFree(solver);
 }
 
 BENCHMARK(BM_Residual)->ArgsProduct({{0, 1}, {100, 200}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jacobian)->ArgsProduct({{0, 1}, {100, 200}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NewtonMatrix)->ArgsProduct({{0, 1}, {100, 200}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Factorisation)->ArgsProduct({{0, 1}, {100, 200}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Factorisation)
+    ->ArgsProduct({{0, 1}, {100, 200}, {0}, {1, 2, 4, 8}})
+    ->ArgsProduct({{0, 1}, {100, 200}, {1, 2}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BlockSolve)->ArgsProduct({{0, 1}, {100, 200}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -13,23 +13,26 @@ foreach(component ida nvecopenmp sunmatrixband sunlinsolband)
   endif()
 endforeach()
 
-# LAPACK and BLAS of the Newton solver: OpenBLAS, its serial build. The factorisation
-# runs between the Jacobian's parallel sections on blocks of about 160 x 160, where
-# BLAS threads gain nothing, and a threaded OpenBLAS starts a pool of its own at load
-# time, beside the nThreads threads the input asks for. Debian's library switch would
-# hand the threaded build to a program linked to the generic name, so the serial
-# build is linked by its own folder (which also goes into the run path).
-set(openblas_serial_dir /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial)
-find_library(OPENBLAS_SERIAL_LIBRARY openblas PATHS ${openblas_serial_dir} NO_DEFAULT_PATH)
-droplet_require_package(OPENBLAS_SERIAL_LIBRARY "serial OpenBLAS" libopenblas-serial-dev)
-find_path(OPENBLAS_SERIAL_INCLUDE_DIR cblas.h PATHS /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial NO_DEFAULT_PATH)
-droplet_require_package(OPENBLAS_SERIAL_INCLUDE_DIR "serial OpenBLAS headers" libopenblas-serial-dev)
+# LAPACK and BLAS of the Newton solver: OpenBLAS, its OpenMP build. The solver shares
+# the dense kernels of one factorisation among the nThreads threads, so the library is
+# called from several threads at once: the serial build is not safe for that (its
+# buffer pool has no lock), and the pthread build starts a pool of its own at load
+# time. The OpenMP build runs a call on the calling thread alone inside a parallel
+# section, and the solver sets the library's thread count to one for the calls
+# outside, so it never starts a thread. Debian's library switch would hand another
+# build to a program linked to the generic name, so this one is linked by its own
+# folder (which also goes into the run path).
+set(openblas_dir /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-openmp)
+find_library(OPENBLAS_LIBRARY openblas PATHS ${openblas_dir} NO_DEFAULT_PATH)
+droplet_require_package(OPENBLAS_LIBRARY "OpenMP OpenBLAS" libopenblas-openmp-dev)
+find_path(OPENBLAS_INCLUDE_DIR cblas.h PATHS /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-openmp NO_DEFAULT_PATH)
+droplet_require_package(OPENBLAS_INCLUDE_DIR "OpenMP OpenBLAS headers" libopenblas-openmp-dev)
 find_path(LAPACK_INCLUDE_DIR lapack.h)
 droplet_require_package(LAPACK_INCLUDE_DIR "LAPACK headers (lapack.h)" liblapacke-dev)
 add_library(droplet_openblas INTERFACE)
-target_link_libraries(droplet_openblas INTERFACE ${OPENBLAS_SERIAL_LIBRARY})
-target_include_directories(droplet_openblas INTERFACE ${OPENBLAS_SERIAL_INCLUDE_DIR} ${LAPACK_INCLUDE_DIR})
-target_link_options(droplet_openblas INTERFACE "LINKER:-rpath,${openblas_serial_dir}")
+target_link_libraries(droplet_openblas INTERFACE ${OPENBLAS_LIBRARY})
+target_include_directories(droplet_openblas INTERFACE ${OPENBLAS_INCLUDE_DIR} ${LAPACK_INCLUDE_DIR})
+target_link_options(droplet_openblas INTERFACE "LINKER:-rpath,${openblas_dir}")
 
 find_package(GSL QUIET)
 droplet_require_package(GSL_FOUND "GSL" libgsl-dev)

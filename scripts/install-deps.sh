@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsundials-dev libgsl-dev libeigen3-dev libyaml-cpp-dev
-  libopenblas-serial-dev liblapacke-dev
+  libopenblas-openmp-dev liblapacke-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-numpy python3-matplotlib
   slurm-wlm munge

@@ -7,6 +7,7 @@
 
 #include <cblas.h>
 #include <lapack.h>
+#include <omp.h>
 
 namespace {
 
@@ -107,7 +108,88 @@ double* blockTridiagonalBlock(SUNMatrix A, size_t rowPoint, size_t columnPoint) 
 
 namespace {
 
+// OpenBLAS's threads would come on top of the program's: each call runs on its caller
+// alone, from the start of the program. The OpenMP build takes its thread count from
+// the OpenMP default, which this sets to one as well; every parallel section of the
+// program names its thread count.
+const bool blasOnCallingThread = [] {
+    openblas_set_num_threads(1);
+    return true;
+}();
+
+}  // namespace
+
+int blockTridiagonalTeam(size_t npts, size_t nvar, int threads) {
+    // Below this block size a point's dense work takes a few microseconds, about what
+    // handing it out to other threads costs.
+    const size_t smallestSharedBlock = 24;
+    // A serial OpenBLAS must not be called from two threads at once.
+    const bool reentrantBlas = openblas_get_parallel() != 0;
+    return npts < 2 || nvar < smallestSharedBlock || !reentrantBlas ? 1 : std::max(1, threads);
+}
+
+namespace {
+
+// One block elimination of a sweep: the LU of the diagonal block of `point` (already
+// reduced by the point before it), then the block towards the next point is replaced
+// by D^-1 times it and, unless the next point is the separator, the next point's
+// diagonal block loses its coupling to this point times that.
+struct Elimination {
+    size_t point = 0;
+    double* ahead = nullptr;
+    const double* nextCoupling = nullptr;
+    double* nextDiagonal = nullptr;  // null before the separator
+};
+
+// Where the eliminations meet. One thread: the block Thomas algorithm from the first
+// point to the last, which is the separator. More threads: a top sweep from the first
+// point down and a bottom sweep from the last point up meet at a separator point in the
+// middle. The two sweeps are the LU and the UL factorisation of their halves and do
+// the arithmetic of one sweep, so the work is shared, not increased.
+struct Split {
+    size_t separator;
+    size_t sweepPoints[2];  // eliminated before the separator: top, bottom
+    size_t point(int sweep, size_t step, size_t npts) const { return sweep == 0 ? step : npts - 1 - step; }
+};
+
+Split splitPoints(size_t npts, int team) {
+    const size_t separator = team == 1 ? npts - 1 : npts / 2;
+    return {separator, {separator, npts - 1 - separator}};
+}
+
+// The eliminations of each sweep in order. The separator is reduced by both sweeps'
+// last blocks after both have ended, always the top one first.
+struct Plan {
+    std::vector<Elimination> sweeps[2];
+    const double* separatorCouplings[2] = {nullptr, nullptr};
+    const double* separatorReduced[2] = {nullptr, nullptr};
+    int separatorProducts = 0;
+};
+
+Plan planEliminations(BlockTridiagonal& m, const Split& split) {
+    Plan plan;
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        const int direction = sweep == 0 ? 1 : -1;
+        for (size_t step = 0; step < split.sweepPoints[sweep]; ++step) {
+            Elimination e;
+            e.point = split.point(sweep, step, m.npts);
+            e.ahead = m.block(e.point, direction);
+            if (step + 1 < split.sweepPoints[sweep]) {
+                e.nextCoupling = m.block(e.point + direction, -direction);
+                e.nextDiagonal = m.diagonal(e.point + direction);
+            }
+            plan.sweeps[sweep].push_back(e);
+        }
+        if (split.sweepPoints[sweep] > 0) {
+            plan.separatorCouplings[plan.separatorProducts] = m.block(split.separator, -direction);
+            plan.separatorReduced[plan.separatorProducts++] = m.block(split.separator - direction, direction);
+        }
+    }
+    return plan;
+}
+
 struct BlockThomas {
+    int threads = 1;                 // the most threads the solver may use
     std::vector<double> rowScale;
     std::vector<lapack_int> pivots;  // of every diagonal block, 1-based within the block
     sunindextype lastFlag = 0;       // 1-based column of the first zero pivot, 0 if none
@@ -124,55 +206,116 @@ int solverInitialize(SUNLinearSolver S) {
     return SUNLS_SUCCESS;
 }
 
-// Divides every row by its largest magnitude; a row without a finite nonzero entry
-// keeps its scale (a zero row is left for the factorisation to report).
-void scaleRows(BlockTridiagonal& m, std::vector<double>& scale) {
+int teamOf(const BlockThomas& s, const BlockTridiagonal& m) { return blockTridiagonalTeam(m.npts, m.nvar, s.threads); }
+
+// Divides every row of point i by its largest magnitude; a row without a finite
+// nonzero entry keeps its scale (a zero row is left for the factorisation to report).
+void scaleRows(BlockTridiagonal& m, size_t i, double* rowScale) {
     const size_t nvar = m.nvar;
-    scale.assign(m.npts * nvar, 0.0);
-    for (size_t i = 0; i < m.npts; ++i) {
-        double* rowScale = scale.data() + i * nvar;
-        for (int offset = -1; offset <= 1; ++offset) {
-            const double* block = m.block(i, offset);
-            for (size_t c = 0; c < nvar; ++c)
-                for (size_t r = 0; r < nvar; ++r) rowScale[r] = std::max(rowScale[r], std::fabs(block[c * nvar + r]));
-        }
-        for (size_t r = 0; r < nvar; ++r) rowScale[r] = rowScale[r] > 0.0 && std::isfinite(rowScale[r]) ? 1.0 / rowScale[r] : 1.0;
-        for (int offset = -1; offset <= 1; ++offset) {
-            double* block = m.block(i, offset);
-            for (size_t c = 0; c < nvar; ++c)
-                for (size_t r = 0; r < nvar; ++r) block[c * nvar + r] *= rowScale[r];
-        }
+    std::fill(rowScale, rowScale + nvar, 0.0);
+    for (int offset = -1; offset <= 1; ++offset) {
+        const double* block = m.block(i, offset);
+        for (size_t c = 0; c < nvar; ++c)
+            for (size_t r = 0; r < nvar; ++r) rowScale[r] = std::max(rowScale[r], std::fabs(block[c * nvar + r]));
+    }
+    for (size_t r = 0; r < nvar; ++r) rowScale[r] = rowScale[r] > 0.0 && std::isfinite(rowScale[r]) ? 1.0 / rowScale[r] : 1.0;
+    for (int offset = -1; offset <= 1; ++offset) {
+        double* block = m.block(i, offset);
+        for (size_t c = 0; c < nvar; ++c)
+            for (size_t r = 0; r < nvar; ++r) block[c * nvar + r] *= rowScale[r];
     }
 }
 
-// Block Thomas algorithm: with D'_0 = D_0 and W_i = D'_i^-1 U_i,
-// D'_i = D_i - L_i W_(i-1). Each D'_i is replaced by its LU factors, each U_i by W_i.
+// Columns [first, first + count) of a block: the share `part` of `parts` equal shares.
+struct Columns {
+    lapack_int first, count;
+};
+Columns share(size_t n, int part, int parts) {
+    const size_t first = n * size_t(part) / size_t(parts), next = n * size_t(part + 1) / size_t(parts);
+    return {lapack_int(first), lapack_int(next - first)};
+}
+
+// The two sweeps run as two tasks of the team, each factoring its diagonal blocks in
+// turn and handing the rest of an elimination out as one task per column share of the
+// blocks (W = D'^-1 U and the same columns of the next D' = D - L W), which the team's
+// other threads pick up as they come free; only the LU of a diagonal block stays whole
+// (its pivoting runs down all columns). A thread held up elsewhere delays only the
+// shares it has taken. The separator follows both sweeps.
 int solverSetup(SUNLinearSolver S, SUNMatrix A) {
     if (!isBlockTridiagonal(A)) return SUNLS_ILL_INPUT;
     BlockThomas* s = solverOf(S);
     BlockTridiagonal& m = *matrixOf(A);
-    scaleRows(m, s->rowScale);
-    const lapack_int n = lapack_int(m.nvar);
-    const char noTranspose = 'N';
-    s->pivots.resize(m.npts * m.nvar);
+    const int team = teamOf(*s, m);
+    const Split split = splitPoints(m.npts, team);
+    const Plan plan = planEliminations(m, split);
+    const size_t nvar = m.nvar;
+    const lapack_int n = lapack_int(nvar);
+    s->rowScale.resize(m.npts * nvar);
+    s->pivots.resize(m.npts * nvar);
     s->lastFlag = 0;
-    for (size_t i = 0; i < m.npts; ++i) {
-        double* D = m.diagonal(i);
-        if (i > 0)
-            cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n, n, n, -1.0, m.lower(i), n, m.upper(i - 1), n,
-                        1.0, D, n);
-        lapack_int* pivots = s->pivots.data() + i * m.nvar;
+    // The LU of diagonal block `point`: 0, or the 1-based failing column of the whole
+    // matrix, or -1 for an illegal argument.
+    auto factorDiagonal = [&](size_t point) -> sunindextype {
         lapack_int info = 0;
-        LAPACK_dgetrf(&n, &n, D, &n, pivots, &info);
-        if (info != 0) {
-            s->lastFlag = sunindextype(i * m.nvar) + sunindextype(info);
-            return info > 0 ? SUNLS_LUFACT_FAIL : SUNLS_PACKAGE_FAIL_UNREC;
+        LAPACK_dgetrf(&n, &n, m.diagonal(point), &n, s->pivots.data() + point * nvar, &info);
+        return info == 0 ? 0 : info > 0 ? sunindextype(point * nvar) + sunindextype(info) : -1;
+    };
+    auto reduceShare = [&](const Elimination& e, int part) {
+        const Columns columns = share(nvar, part, team);
+        double* reduced = e.ahead + columns.first * n;
+        const char noTranspose = 'N';
+        lapack_int info = 0;
+        LAPACK_dgetrs(&noTranspose, &n, &columns.count, m.diagonal(e.point), &n, s->pivots.data() + e.point * nvar,
+                      reduced, &n, &info);
+        if (e.nextDiagonal)
+            cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n, columns.count, n, -1.0, e.nextCoupling, n,
+                        reduced, n, 1.0, e.nextDiagonal + columns.first * n, n);
+    };
+    // Each sweep stops at its own first singular block, so the failure reported does
+    // not depend on the timing of the threads.
+    sunindextype failures[3] = {0, 0, 0};  // top sweep, bottom sweep, separator
+#pragma omp parallel num_threads(team) if (team > 1)
+    {
+#pragma omp for schedule(static)
+        for (size_t i = 0; i < m.npts; ++i) scaleRows(m, i, s->rowScale.data() + i * nvar);
+#pragma omp single
+        {
+            for (int sweep = 0; sweep < 2; ++sweep) {
+#pragma omp task default(shared) firstprivate(sweep)
+                for (const Elimination& e : plan.sweeps[sweep]) {
+                    failures[sweep] = factorDiagonal(e.point);
+                    if (failures[sweep] != 0) break;
+#pragma omp taskloop default(shared) firstprivate(e) num_tasks(team)
+                    for (int part = 0; part < team; ++part) reduceShare(e, part);
+                }
+            }
+#pragma omp taskwait
+            if (failures[0] == 0 && failures[1] == 0) {
+#pragma omp taskloop default(shared) num_tasks(team)
+                for (int part = 0; part < team; ++part) {
+                    const Columns columns = share(nvar, part, team);
+                    for (int k = 0; k < plan.separatorProducts; ++k)
+                        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n, columns.count, n, -1.0,
+                                    plan.separatorCouplings[k], n, plan.separatorReduced[k] + columns.first * n, n,
+                                    1.0, m.diagonal(split.separator) + columns.first * n, n);
+                }
+                failures[2] = factorDiagonal(split.separator);
+            }
         }
-        if (i + 1 < m.npts) LAPACK_dgetrs(&noTranspose, &n, &n, D, &n, pivots, m.upper(i), &n, &info);
+    }
+    sunindextype failure = 0;
+    for (sunindextype f : failures)
+        if (f != 0 && (failure == 0 || (f > 0 && (failure < 0 || f < failure)))) failure = f;
+    if (failure != 0) {
+        s->lastFlag = failure > 0 ? failure : 0;
+        return failure > 0 ? SUNLS_LUFACT_FAIL : SUNLS_PACKAGE_FAIL_UNREC;
     }
     return SUNLS_SUCCESS;
 }
 
+// Forward along each sweep z_i = D'_i^-1 (b_i - L_i z_(i-1)), the separator from both
+// sides, then backward from the separator x_i = z_i - (D'_i^-1 U_i) x_(i+1), with the
+// directions mirrored in the bottom sweep. The two sweeps run side by side.
 int solverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, realtype) {
     if (!isBlockTridiagonal(A)) return SUNLS_ILL_INPUT;
     BlockThomas* s = solverOf(S);
@@ -182,18 +325,46 @@ int solverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, realtype
     const size_t neq = s->rowScale.size();
     if (size_t(N_VGetLength(x)) != neq || size_t(N_VGetLength(b)) != neq) return SUNLS_ILL_INPUT;
     for (size_t k = 0; k < neq; ++k) out[k] = in[k] * s->rowScale[k];
-    const lapack_int n = lapack_int(m.nvar), one = 1;
+    const int team = teamOf(*s, m);
+    const Split split = splitPoints(m.npts, team);
+    const size_t nvar = m.nvar;
+    const lapack_int n = lapack_int(nvar), one = 1;
     const char noTranspose = 'N';
-    // Forward: z_i = D'_i^-1 (b_i - L_i z_(i-1)); backward: x_i = z_i - W_i x_(i+1).
-    for (size_t i = 0; i < m.npts; ++i) {
-        double* xi = out + i * m.nvar;
-        if (i > 0) cblas_dgemv(CblasColMajor, CblasNoTrans, n, n, -1.0, m.lower(i), n, xi - n, 1, 1.0, xi, 1);
+    auto solveDiagonal = [&](size_t i) {
         lapack_int info = 0;
-        LAPACK_dgetrs(&noTranspose, &n, &one, m.diagonal(i), &n, s->pivots.data() + i * m.nvar, xi, &n, &info);
-    }
-    for (size_t i = m.npts - 1; i-- > 0;) {
-        double* xi = out + i * m.nvar;
-        cblas_dgemv(CblasColMajor, CblasNoTrans, n, n, -1.0, m.upper(i), n, xi + n, 1, 1.0, xi, 1);
+        LAPACK_dgetrs(&noTranspose, &n, &one, m.diagonal(i), &n, s->pivots.data() + i * nvar, out + i * nvar, &n, &info);
+    };
+    // x_i -= block(i, j) x_j
+    auto subtract = [&](size_t i, size_t j) {
+        cblas_dgemv(CblasColMajor, CblasNoTrans, n, n, -1.0, m.block(i, int(long(j) - long(i))), n, out + j * nvar,
+                    1, 1.0, out + i * nvar, 1);
+    };
+    const size_t separator = split.separator;
+#pragma omp parallel num_threads(std::min(team, 2)) if (team > 1)
+    {
+#pragma omp for schedule(static)
+        for (int sweep = 0; sweep < 2; ++sweep) {
+            const long direction = sweep == 0 ? 1 : -1;
+            for (size_t step = 0; step < split.sweepPoints[sweep]; ++step) {
+                const size_t i = split.point(sweep, step, m.npts);
+                if (step > 0) subtract(i, size_t(long(i) - direction));
+                solveDiagonal(i);
+            }
+        }
+#pragma omp single
+        {
+            if (split.sweepPoints[0] > 0) subtract(separator, separator - 1);
+            if (split.sweepPoints[1] > 0) subtract(separator, separator + 1);
+            solveDiagonal(separator);
+        }
+#pragma omp for schedule(static)
+        for (int sweep = 0; sweep < 2; ++sweep) {
+            const long direction = sweep == 0 ? 1 : -1;
+            for (size_t step = split.sweepPoints[sweep]; step-- > 0;) {
+                const size_t i = split.point(sweep, step, m.npts);
+                subtract(i, size_t(long(i) + direction));
+            }
+        }
     }
     return SUNLS_SUCCESS;
 }
@@ -210,7 +381,7 @@ int solverFree(SUNLinearSolver S) {
 
 }  // namespace
 
-SUNLinearSolver newBlockTridiagonalSolver(SUNMatrix A, SUNContext context) {
+SUNLinearSolver newBlockTridiagonalSolver(SUNMatrix A, SUNContext context, int threads) {
     if (!isBlockTridiagonal(A)) return nullptr;
     SUNLinearSolver S = SUNLinSolNewEmpty(context);
     if (!S) return nullptr;
@@ -227,6 +398,7 @@ SUNLinearSolver newBlockTridiagonalSolver(SUNMatrix A, SUNContext context) {
         SUNLinSolFreeEmpty(S);
         return nullptr;
     }
+    content->threads = std::max(1, threads);
     try {
         const BlockTridiagonal& m = *matrixOf(A);
         content->rowScale.assign(m.npts * m.nvar, 1.0);

@@ -1,8 +1,8 @@
 // The Newton matrix of the run and its direct solver. A point's equations read only
 // the point and its two neighbours, so the iteration matrix is block-tridiagonal with
 // dense nvar x nvar blocks: point i's block row holds the blocks of columns i - 1, i
-// and i + 1. The matrix stores just those blocks, and the solver factors it by the
-// block Thomas algorithm with dense LAPACK kernels.
+// and i + 1. The matrix stores just those blocks, and the solver factors it by block
+// elimination with dense LAPACK kernels, on one thread or shared by several.
 #pragma once
 
 #include <cstddef>
@@ -30,4 +30,17 @@ double* blockTridiagonalBlock(SUNMatrix A, size_t rowPoint, size_t columnPoint);
 // diagonal block; a singular block is a recoverable failure (a positive return, the
 // integrator cuts its step). The matrix is overwritten by its factors. Null when A is
 // not a block-tridiagonal matrix or memory runs out.
-SUNLinearSolver newBlockTridiagonalSolver(SUNMatrix A, SUNContext context);
+//
+// On one thread the factorisation is the block Thomas algorithm from the first point
+// to the last. With a team of several OpenMP threads (blockTridiagonalTeam), one sweep
+// runs from the first point down and one from the last point up, side by side, and the
+// two meet at the middle point; the dense products and solves of each elimination are
+// shared out in column slices, and the two triangular solves run one per sweep. The
+// elimination order differs from the one-thread one, so the solution differs from it
+// in round-off; for a given team it is the same from run to run.
+SUNLinearSolver newBlockTridiagonalSolver(SUNMatrix A, SUNContext context, int threads = 1);
+
+// The threads the solver of a matrix of npts points of nvar unknowns uses when it may
+// use `threads`: all of them, or one when the blocks are too small to be worth sharing
+// or the BLAS linked is a serial build (not safe to call from two threads at once).
+int blockTridiagonalTeam(size_t npts, size_t nvar, int threads);

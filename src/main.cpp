@@ -448,7 +448,7 @@ int runDroplet(SUNContext context) {
     run.flag = IDASVtolerances(run.mem, d->relativeTolerance, run.atolv);
     // The residual of a point reads only its neighbours: a block-tridiagonal matrix.
     run.A = newBlockTridiagonalMatrix(d->npts, d->nvar, context);
-    run.LS = run.A ? newBlockTridiagonalSolver(run.A, context) : nullptr;
+    run.LS = run.A ? newBlockTridiagonalSolver(run.A, context, d->nThreads) : nullptr;
     if (!run.LS) {
         std::puts("Allocation Failed!");
         run.discard();

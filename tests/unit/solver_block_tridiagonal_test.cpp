@@ -1,6 +1,8 @@
 // The block-tridiagonal solver of the Newton iteration against LAPACK's dense LU of the
 // whole matrix: a random system, a system whose rows differ by twenty orders of
-// magnitude, and singular matrices reported as the integrator's recoverable failure.
+// magnitude, and singular matrices reported as the integrator's recoverable failure;
+// each on one thread and on teams of several, whose two sweeps meet at the middle
+// point (sweeps of no, one, two and more points before it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,10 +27,11 @@ struct BlockSystem {
     N_Vector x = nullptr, b = nullptr;
     std::vector<double> dense;
 
-    BlockSystem(size_t npts, size_t nvar) : npts(npts), nvar(nvar), n(npts * nvar), dense(n * n, 0.0) {
+    BlockSystem(size_t npts, size_t nvar, int threads = 1)
+        : npts(npts), nvar(nvar), n(npts * nvar), dense(n * n, 0.0) {
         SUNContext_Create(nullptr, &context);
         A = newBlockTridiagonalMatrix(npts, nvar, context);
-        solver = newBlockTridiagonalSolver(A, context);
+        solver = newBlockTridiagonalSolver(A, context, threads);
         x = N_VNew_OpenMP(sunindextype(n), 1, context);
         b = N_VNew_OpenMP(sunindextype(n), 1, context);
     }
@@ -66,7 +69,26 @@ struct BlockSystem {
     }
     void setRhs(const std::vector<double>& rhs) { std::copy(rhs.begin(), rhs.end(), N_VGetArrayPointer(b)); }
     std::vector<double> solution() const { return {N_VGetArrayPointer(x), N_VGetArrayPointer(x) + n}; }
+    // Factors the blocks loaded from the dense matrix and solves for rhs.
+    int solve(const std::vector<double>& rhs) {
+        load();
+        const int setup = SUNLinSolSetup(solver, A);
+        if (setup != 0) return setup;
+        setRhs(rhs);
+        return SUNLinSolSolve(solver, A, x, b, 0.0);
+    }
+    // The identity, except for the 4 x 4 `rows` on unknowns 0 and 1 of points p and p + 1.
+    void embedTwoPoints(const double (&rows)[4][4], size_t p) {
+        std::fill(dense.begin(), dense.end(), 0.0);
+        for (size_t i = 0; i < n; ++i) at(i, i) = 1.0;
+        const size_t index[4] = {p * nvar, p * nvar + 1, (p + 1) * nvar, (p + 1) * nvar + 1};
+        for (size_t i = 0; i < 4; ++i)
+            for (size_t j = 0; j < 4; ++j) at(index[i], index[j]) = rows[i][j];
+    }
 };
+
+// Blocks large enough for the solver to share them among threads.
+const size_t sharedBlock = 24;
 
 double worstRelativeDifference(const std::vector<double>& a, const std::vector<double>& b) {
     double worst = 0.0, size = 0.0;
@@ -155,6 +177,117 @@ TEST(SolverBlockTridiagonal, SingularBlockIsARecoverableFailure) {
         const sunindextype column = SUNLinSolLastFlag(system.solver);
         EXPECT_GT(column, 2 * c.failingPoint) << c.what;
         EXPECT_LE(column, 2 * c.failingPoint + 2) << c.what;
+    }
+}
+
+// Teams of one to eight threads on one to ten points: the sweeps from both ends meet at
+// point npts / 2, so their lengths run from none to five, equal or one apart. Each
+// solution matches the dense LU, and a second factorisation of the same matrix repeats
+// it bit for bit (the shares of the team write disjoint columns).
+TEST(SolverBlockTridiagonal, TeamsMatchDenseLU) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> entry(-1.0, 1.0);
+    for (int threads : {1, 2, 3, 4, 8}) {
+        for (size_t npts : {1, 2, 3, 4, 5, 7, 10}) {
+            BlockSystem system(npts, sharedBlock, threads);
+            ASSERT_NE(system.solver, nullptr);
+            ASSERT_EQ(blockTridiagonalTeam(npts, sharedBlock, threads), npts < 2 ? 1 : threads);
+            for (size_t j = 0; j < system.n; ++j)
+                for (size_t i = 0; i < system.n; ++i) system.at(i, j) = system.inBlocks(i, j) ? entry(random) : 0.0;
+            for (size_t i = 0; i < system.n; i += 3) system.at(i, i) = 0.0;
+            std::vector<double> rhs(system.n);
+            for (double& r : rhs) r = entry(random);
+            const std::vector<double> reference = system.denseSolution(rhs);
+            ASSERT_EQ(SUNLinSolInitialize(system.solver), 0);
+            ASSERT_EQ(system.solve(rhs), 0) << threads << " threads, " << npts << " points";
+            const std::vector<double> first = system.solution();
+            EXPECT_LT(worstRelativeDifference(first, reference), 1e-9) << threads << " threads, " << npts << " points";
+            ASSERT_EQ(system.solve(rhs), 0);
+            EXPECT_EQ(system.solution(), first) << threads << " threads, " << npts << " points";
+        }
+    }
+}
+
+// Small blocks stay on one thread whatever the run's thread count.
+TEST(SolverBlockTridiagonal, SmallBlocksAreNotShared) {
+    EXPECT_EQ(blockTridiagonalTeam(100, 10, 8), 1);
+    EXPECT_EQ(blockTridiagonalTeam(100, sharedBlock, 8), 8);
+    EXPECT_EQ(blockTridiagonalTeam(1, sharedBlock, 8), 1);
+    EXPECT_EQ(blockTridiagonalTeam(100, sharedBlock, 0), 1);
+}
+
+// Rows of every point scaled by powers of two from 2^-60 to 2^60 (exact, so the
+// solution is that of the unscaled system), and the 1e20 row of the two-point case
+// above placed at the end of the top sweep, across the separator and in the bottom
+// sweep: on every team the scaling recovers what raw pivoting loses.
+TEST(SolverBlockTridiagonal, TeamsScaleRows) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> entry(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-60, 60);
+    const double rows[4][4] = {{2.0, 1e20, 0.0, 0.0}, {1.0, 1.0, 1.0, 0.0}, {0.0, 1.0, 3.0, 1.0}, {0.0, 0.0, 1.0, 2.0}};
+    for (int threads : {1, 2, 4}) {
+        BlockSystem system(6, sharedBlock, threads);
+        for (size_t j = 0; j < system.n; ++j)
+            for (size_t i = 0; i < system.n; ++i) system.at(i, j) = system.inBlocks(i, j) ? entry(random) : 0.0;
+        std::vector<double> rhs(system.n);
+        for (double& r : rhs) r = entry(random);
+        const std::vector<double> reference = system.denseSolution(rhs);
+        for (size_t i = 0; i < system.n; ++i) {
+            const double factor = std::ldexp(1.0, exponent(random));
+            for (size_t j = 0; j < system.n; ++j) system.at(i, j) *= factor;
+            rhs[i] *= factor;
+        }
+        ASSERT_EQ(system.solve(rhs), 0) << threads;
+        EXPECT_LT(worstRelativeDifference(system.solution(), reference), 1e-9) << threads;
+
+        // The separator of six points is point 3.
+        for (size_t p : {2, 3, 4}) {
+            system.embedTwoPoints(rows, p);
+            const std::vector<double> ones(system.n, 1.0);
+            const std::vector<double> onesRhs = system.product(ones);
+            ASSERT_EQ(system.solve(onesRhs), 0) << threads << " threads, points " << p;
+            EXPECT_LT(worstRelativeDifference(system.solution(), ones), 1e-12) << threads << " threads, points " << p;
+        }
+    }
+}
+
+// A zero row or column of the whole matrix at one point makes that point's reduced
+// diagonal block singular in whichever sweep reaches it, the separator included: a
+// recoverable failure with a column of that point as last flag. A matrix whose
+// diagonal blocks are all regular but whose whole is singular fails at one of the two
+// points involved. Seven points: sweeps of three points meet at point 3.
+TEST(SolverBlockTridiagonal, TeamsReportSingularBlocks) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> entry(-1.0, 1.0);
+    const size_t npts = 7;
+    for (int threads : {1, 2, 4}) {
+        for (size_t q : {0, 1, 3, 5, 6}) {
+            for (bool column : {false, true}) {
+                BlockSystem system(npts, sharedBlock, threads);
+                for (size_t j = 0; j < system.n; ++j)
+                    for (size_t i = 0; i < system.n; ++i)
+                        system.at(i, j) = system.inBlocks(i, j) ? entry(random) + (i == j ? 4.0 : 0.0) : 0.0;
+                const size_t zero = q * sharedBlock + 5;
+                for (size_t k = 0; k < system.n; ++k) (column ? system.at(k, zero) : system.at(zero, k)) = 0.0;
+                ASSERT_EQ(SUNLinSolInitialize(system.solver), 0);
+                system.load();
+                EXPECT_GT(SUNLinSolSetup(system.solver, system.A), 0) << threads << " threads, point " << q;
+                const sunindextype flag = SUNLinSolLastFlag(system.solver);
+                EXPECT_GT(flag, sunindextype(q * sharedBlock)) << threads << " threads, point " << q;
+                EXPECT_LE(flag, sunindextype((q + 1) * sharedBlock)) << threads << " threads, point " << q;
+            }
+        }
+        // Rows of point p + 1 summing to a row of point p, both blocks regular.
+        const double rows[4][4] = {{1, 0, 0, 0}, {0, 1, 1, 1}, {0, 1, 1, 0}, {0, 0, 0, 1}};
+        for (size_t p : {2, 3}) {
+            BlockSystem system(npts, sharedBlock, threads);
+            system.embedTwoPoints(rows, p);
+            system.load();
+            EXPECT_GT(SUNLinSolSetup(system.solver, system.A), 0) << threads << " threads, points " << p;
+            const sunindextype flag = SUNLinSolLastFlag(system.solver);
+            EXPECT_GT(flag, sunindextype(p * sharedBlock)) << threads << " threads, points " << p;
+            EXPECT_LE(flag, sunindextype((p + 2) * sharedBlock)) << threads << " threads, points " << p;
+        }
     }
 }
 
