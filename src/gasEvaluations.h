@@ -25,7 +25,9 @@ struct GasEvaluations {
     bool frozenTransport = false;
     std::vector<double> mixDiffusion;
 
+    // Sized for points and species; the entries are left to be written before use.
     void size(size_t points, size_t species, bool freezeTransport) {
+        if (npts == points && nsp == species && frozenTransport == freezeTransport) return;
         npts = points;
         nsp = species;
         frozenTransport = freezeTransport;
@@ -53,4 +55,6 @@ struct GasReuse {
     Use face(size_t j) const {
         return firstPerturbed == 0 ? Use::record : perturbed(j) || perturbed(j + 1) ? Use::compute : Use::reuse;
     }
+    // Every evaluation taken from a record filled beforehand.
+    static GasReuse all(GasEvaluations* evaluations) { return {evaluations, 1, true}; }
 };

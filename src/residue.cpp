@@ -18,6 +18,7 @@
 #include "gasEvaluations.h"
 #include "gridRoutines.h"
 #include "liquidprops.h"
+#include "solution.h"
 #include "stateChecks.h"
 #include "wellMixedLiquid.h"
 
@@ -947,6 +948,19 @@ double surfacePartialPressure(const UserDataTag* data, int component, double T) 
 
 namespace {
 
+// The gas evaluations of point j of y on data's gas object: its density and, with
+// kinetics, cp and the nsp net production rates, h/RT and cp/R.
+void evaluatePointGas(UserDataTag* data, const double* y, size_t j, bool kinetics, double* rho, double* cp,
+                      double* wdot, double* hRT, double* cpR) {
+    setGas(data, y, j);
+    *rho = data->gas->density();
+    if (!kinetics) return;
+    *cp = data->gas->cp_mass();
+    data->gas->getNetProductionRates(wdot);
+    data->gas->getEnthalpy_RT(hRT);
+    data->gas->getCp_R(cpR);
+}
+
 // The liquid masses of the well-mixed model are one value carried through the points,
 // as Mdot is: m_j - m_(j-1).
 void carryLiquidMasses(const UserDataTag* data, const double* point, const double* inner, double* res) {
@@ -980,32 +994,28 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
     const auto faceUse = [&](size_t j) { return record ? reuse.face(j) : Use::compute; };
     const auto pointDensity = [&](size_t j) {
         const Use use = pointUse(j);
-        if (use == Use::reuse) return record->density[j - 1];
-        setGas(data, y, j);
-        const double rho = gas->density();
-        if (use == Use::record) record->density[j - 1] = rho;
+        if (use == Use::record) recordPointGas(data, y, j, *record);
+        if (use != Use::compute) return record->density[j - 1];
+        double rho;
+        evaluatePointGas(data, y, j, false, &rho, nullptr, nullptr, nullptr, nullptr);
         return rho;
     };
     // Face j + 1/2: density and conductivity there, and the address of the fluxes.
     const auto face = [&](size_t j, double* rho, double* lambda) -> const double* {
         const Use use = faceUse(j);
-        double* fluxes = use == Use::compute ? fluxWork[(j - 1) % 2] : &record->fluxes[(j - 1) * nsp];
-        if (use == Use::reuse) {
+        if (use == Use::record) recordFaceGas(data, y, j, *record);
+        if (use != Use::compute) {
             *rho = record->faceDensity[j - 1];
             *lambda = record->conductivity[j - 1];
-            return fluxes;
+            return &record->fluxes[(j - 1) * nsp];
         }
-        if (use == Use::compute && record && record->frozenTransport) {
+        double* fluxes = fluxWork[(j - 1) % 2];
+        if (record && record->frozenTransport) {
             *lambda = record->conductivity[j - 1];
             getFrozenTransport(data, y, j, &record->mixDiffusion[(j - 1) * nsp], rho, fluxes);
             return fluxes;
         }
         getTransport(data, y, j, rho, lambda, fluxes);
-        if (use == Use::record) {
-            record->faceDensity[j - 1] = *rho;
-            record->conductivity[j - 1] = *lambda;
-            if (record->frozenTransport) data->trans->getMixDiffCoeffs(&record->mixDiffusion[(j - 1) * nsp]);
-        }
         return fluxes;
     };
 
@@ -1046,13 +1056,8 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
     double rhoL_face, lambdaL;
     const double* JL = face(1, &rhoL_face, &lambdaL);  // face j-1/2
     double AL = calc_area(0.5 * (R1 + y2[nr]), &metric);
-    double meanW;  // face-1/2 state
-    if (faceUse(1) == Use::reuse) {
-        meanW = record->surfaceFaceMeanW;
-    } else {
-        meanW = gas->meanMolecularWeight();
-        if (faceUse(1) == Use::record) record->surfaceFaceMeanW = meanW;
-    }
+    // face-1/2 state
+    const double meanW = faceUse(1) == Use::compute ? gas->meanMolecularWeight() : record->surfaceFaceMeanW;
 
     const double Yd1 = y1[ny + d1], Yd2 = y1[ny + d2];
     if (lumped) {
@@ -1103,20 +1108,12 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
             cpR = &record->cpR[(j - 1) * nsp];
         }
         double rho, cp;
-        if (use == Use::reuse) {
+        if (use == Use::record) recordPointGas(data, y, j, *record);
+        if (use == Use::compute) {
+            evaluatePointGas(data, y, j, true, &rho, &cp, wdot, hRT, cpR);
+        } else {
             rho = record->density[j - 1];
             cp = record->cp[j - 1];
-        } else {
-            setGas(data, y, j);
-            rho = gas->density();
-            cp = gas->cp_mass();
-            gas->getNetProductionRates(wdot);
-            gas->getEnthalpy_RT(hRT);
-            gas->getCp_R(cpR);
-            if (use == Use::record) {
-                record->density[j - 1] = rho;
-                record->cp[j - 1] = cp;
-            }
         }
 
         const double Rj = yj[nr], Tj = yj[nt], Mj = yj[nm];
@@ -1184,6 +1181,20 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
 
 }  // namespace
 
+void recordPointGas(UserDataTag* data, const double* y, size_t j, GasEvaluations& record) {
+    const size_t nsp = data->nsp, at = (j - 1) * nsp;
+    const bool interior = j > 1 && j < data->npts;
+    evaluatePointGas(data, y, j, interior, &record.density[j - 1], &record.cp[j - 1], &record.production[at],
+                     &record.enthalpyRT[at], &record.cpR[at]);
+}
+
+void recordFaceGas(UserDataTag* data, const double* y, size_t j, GasEvaluations& record) {
+    const size_t at = (j - 1) * data->nsp;
+    getTransport(data, y, j, &record.faceDensity[j - 1], &record.conductivity[j - 1], &record.fluxes[at]);
+    if (record.frozenTransport) data->trans->getMixDiffCoeffs(&record.mixDiffusion[at]);
+    if (j == 1) record.surfaceFaceMeanW = data->gas->meanMolecularWeight();
+}
+
 int residueReusing(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vector resVector, UserDataTag* data,
                    const GasReuse& reuse) {
     // A trial state of a Newton iteration or a Jacobian column may lie where the gas
@@ -1198,7 +1209,9 @@ int residueReusing(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vector r
 }
 
 int residue(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vector resVector, void* user_data) {
-    return residueReusing(t, yVector, ydotVector, resVector, static_cast<UserDataTag*>(user_data), {nullptr, 1});
+    UserDataTag* data = static_cast<UserDataTag*>(user_data);
+    if (data->jacobianWorkers && data->nThreads > 1) return residueOnThreads(t, yVector, ydotVector, resVector, data);
+    return residueReusing(t, yVector, ydotVector, resVector, data, {nullptr, 1});
 }
 
 // ---------------------------------------------------------------- refinement regrid

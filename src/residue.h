@@ -72,6 +72,15 @@ int residue(realtype t, N_Vector y, N_Vector ydot, N_Vector res, void* user_data
 // The same, filling or reusing a record of its gas-phase evaluations (gasEvaluations.h).
 struct GasReuse;
 int residueReusing(realtype t, N_Vector y, N_Vector ydot, N_Vector res, UserDataTag* data, const GasReuse& reuse);
+// The gas evaluations of point j of y into the record (density; at an interior point
+// also cp, production rates, h/RT and cp/R), or of face j (density, conductivity,
+// fluxes; the mixture diffusion coefficients when the record freezes transport; at
+// face 1 the face state's mean molecular weight), on data's gas and transport
+// objects. Each point and face is its own entry, so threads with gas objects of their
+// own may fill one record together. Gas-library errors are thrown.
+struct GasEvaluations;
+void recordPointGas(UserDataTag* data, const double* y, size_t j, GasEvaluations& record);
+void recordFaceGas(UserDataTag* data, const double* y, size_t j, GasEvaluations& record);
 
 // Vapour pressure (Pa) of pure liquid component 0 (propane) or 1 (n-heptane) at
 // temperature T, with this program's vapour-pressure closure.

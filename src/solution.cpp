@@ -60,7 +60,8 @@ struct JacobianWorkers {
     N_Vector constraints = nullptr;
     N_Vector weights = nullptr;
     N_Vector baseResidual = nullptr;
-    GasEvaluations base;  // of the base residual, shared read-only by the workers
+    GasEvaluations base;      // of the base residual, shared read-only by the workers
+    GasEvaluations residual;  // of the integrator's own residual calls
     std::vector<Worker> workers;
 };
 
@@ -111,7 +112,45 @@ bool hasMixtureDiffusion(const gaschem::Transport* trans) {
     return model != "Multi" && model != "CK_Multi";
 }
 
+// The workers' records: the run record with each worker's gas and transport.
+void prepareWorkers(JacobianWorkers* jacobian, const UserDataTag* data) {
+    for (JacobianWorkers::Worker& w : jacobian->workers) {
+        w.data = *data;
+        w.data.gas = w.gas.get();
+        w.data.trans = w.trans.get();
+    }
+}
+
+// Every point's and face's gas evaluations of y into the record, shared among the
+// workers. Returns 0, or 1 when the gas library cannot evaluate a state.
+int recordGasOnThreads(JacobianWorkers* jacobian, const double* y, GasEvaluations& record) {
+    const int points = static_cast<int>(jacobian->workers.front().data.npts);
+    int failed = 0;
+#pragma omp parallel for schedule(dynamic) num_threads(static_cast<int>(jacobian->workers.size()))
+    for (int task = 0; task < 2 * points - 1; ++task) {
+        UserDataTag* data = &jacobian->workers[static_cast<size_t>(omp_get_thread_num())].data;
+        try {
+            if (task < points)
+                recordPointGas(data, y, static_cast<size_t>(task) + 1, record);
+            else
+                recordFaceGas(data, y, static_cast<size_t>(task - points) + 1, record);
+        } catch (const gaschem::GasError&) {
+#pragma omp atomic write
+            failed = 1;
+        }
+    }
+    return failed;
+}
+
 }  // namespace
+
+int residueOnThreads(realtype t, N_Vector y, N_Vector yp, N_Vector res, UserDataTag* data) {
+    JacobianWorkers* jacobian = data->jacobianWorkers;
+    prepareWorkers(jacobian, data);
+    jacobian->residual.size(data->npts, data->nsp, false);
+    if (recordGasOnThreads(jacobian, N_VGetArrayPointer(y), jacobian->residual) != 0) return 1;
+    return residueReusing(t, y, yp, res, data, GasReuse::all(&jacobian->residual));
+}
 
 int fillJacobian(JacobianWorkers* jacobian, const UserDataTag* data, realtype t, realtype cj, realtype h,
                  const realtype* weights, N_Vector y, N_Vector yp, SUNMatrix J) {
@@ -136,15 +175,13 @@ int fillJacobian(JacobianWorkers* jacobian, const UserDataTag* data, realtype t,
     };
 
     SUNMatZero(J);
-    for (JacobianWorkers::Worker& w : jacobian->workers) {
-        w.data = *data;
-        w.data.gas = w.gas.get();
-        w.data.trans = w.trans.get();
-    }
-    // The base residual, on this thread, keeping its gas evaluations for the groups.
+    prepareWorkers(jacobian, data);
+    // The base residual, its gas evaluations kept for the groups and shared among the
+    // threads.
     jacobian->base.size(npts, data->nsp, hasMixtureDiffusion(data->trans));
+    if (recordGasOnThreads(jacobian, y0, jacobian->base) != 0) return 1;
     const int baseFlag = residueReusing(t, y, yp, jacobian->baseResidual, &jacobian->workers.front().data,
-                                        {&jacobian->base, 0});
+                                        GasReuse::all(&jacobian->base));
     if (baseFlag != 0) return baseFlag;
     // One group: the columns of one unknown at every third point from point `first`.
     auto evaluateGroup = [&](int g, JacobianWorkers::Worker& w) {

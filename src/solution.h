@@ -45,5 +45,10 @@ int fillJacobian(JacobianWorkers* workers, const UserDataTag* data, realtype t, 
 // whose jacobianWorkers must be set. The integrator's residual r is not needed.
 int blockJacobian(realtype t, realtype cj, N_Vector y, N_Vector yp, N_Vector r, SUNMatrix J,
                   void* user_data, N_Vector tmp1, N_Vector tmp2, N_Vector tmp3);
+// The residual with its gas-phase evaluations (every point's kinetics and
+// thermodynamics, every face's transport) shared among the record's nThreads threads,
+// each with its own gas and transport objects; the rest, on this thread. The same
+// residual as residue's to the last bit. user_data's jacobianWorkers must be set.
+int residueOnThreads(realtype t, N_Vector y, N_Vector yp, N_Vector res, UserDataTag* data);
 // Residual evaluations per Jacobian: one per group of columns, 3*nvar.
 size_t jacobianColumnGroups(const UserDataTag* data);

@@ -175,6 +175,34 @@ INSTANTIATE_TEST_SUITE_P(SolverJacobian, GroupedJacobian,
                                     (info.param.liquid == wellMixedLiquid ? "WellMixed" : "");
                          });
 
+// With several threads the residual's gas evaluations are shared among the threads'
+// own gas objects; the residual must be the serial one to the last bit, for both
+// liquid models, and a state the gas library cannot evaluate (a negative temperature
+// inside the column) is a recoverable failure either way.
+TEST(SolverJacobian, ResidualOnThreadsIsTheSerialOne) {
+    for (LiquidModel liquid : {lumpedLiquid, wellMixedLiquid}) {
+        TestRecord record(npts, globalMechanism(), liquid);
+        setBurningDroplet(record);
+        UserDataTag* data = record.data;
+        data->nThreads = 3;
+        ASSERT_EQ(residue(0.0, record.y, record.ydot, record.res, data), 0);
+        const std::vector<double> serial(record.F(), record.F() + data->neq);
+
+        JacobianWorkers* workers = newJacobianWorkers(data, nullptr, nullptr, TestRecord::context());
+        ASSERT_NE(workers, nullptr);
+        data->jacobianWorkers = workers;
+        N_VConst(0.0, record.res);
+        ASSERT_EQ(residue(0.0, record.y, record.ydot, record.res, data), 0);
+        for (size_t i = 0; i < data->neq; ++i) ASSERT_EQ(record.F()[i], serial[i]) << "entry " << i;
+
+        record.at(record.Y(), 5, data->nt) = -10.0;
+        EXPECT_EQ(residue(0.0, record.y, record.ydot, record.res, data), 1);
+        data->jacobianWorkers = nullptr;
+        EXPECT_EQ(residue(0.0, record.y, record.ydot, record.res, data), 1);
+        freeJacobianWorkers(workers);
+    }
+}
+
 // The Newton step of that state, J dx = -F, by the block solver and by LAPACK's dense
 // LU of the whole matrix with its own row equilibration (dgeequ, dgesv).
 TEST(SolverJacobian, BlockSolverSolvesTheNewtonMatrixAsDenseLUDoes) {
