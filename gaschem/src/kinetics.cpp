@@ -178,44 +178,67 @@ void rateConstantsT(const Mechanism& mech, MixState& s) {
     }
 }
 
+// The product of the kKcFactors factors of every reaction of kcByProductRxn into
+// invKc: G holds the factors, E their binary exponents when the factors are kept
+// as mantissas (withExponents), else the factors are the values themselves. Returns
+// how many reactions it listed in kcFallback, those whose 1/Kc lies beyond the cap
+// exp(690) or below exp(-690).
+template <bool withExponents>
+std::size_t kcProducts(MixState& s, const double* G, const std::int64_t* E) {
+    const double maxInvKc = std::exp(kMaxExp), minInvKc = std::exp(-kMaxExp);
+    const std::uint32_t* f = s.kcFactors.data();
+    std::size_t nFallback = 0;
+    for (std::size_t i : s.kcByProductRxn) {
+        double v = (G[f[0]] * G[f[1]]) * (G[f[2]] * G[f[3]]) * G[f[4]];
+        bool inRange = true;
+        if (withExponents) {
+            const std::int64_t e = E[f[0]] + E[f[1]] + E[f[2]] + E[f[3]];
+            const std::int64_t clamped = std::min<std::int64_t>(std::max<std::int64_t>(e, -1000), 1000);
+            const std::uint64_t scaleBits = static_cast<std::uint64_t>(clamped + 1023) << 52;
+            double scale;
+            std::memcpy(&scale, &scaleBits, sizeof scale);
+            v *= scale;
+            inRange = e == clamped;
+        }
+        s.invKc[i] = v;
+        // Recorded without a branch: which reactions need ln Kc varies with T.
+        s.kcFallback[nFallback] = i;
+        nFallback += !(inRange && v >= minInvKc && v <= maxInvKc);
+        f += kKcFactors;
+    }
+    return nFallback;
+}
+
 void reciprocalEquilibriumConstants(MixState& s) {
     // 1/Kc = exp(sum_k nu_k g_k/RT) (RT/P0)^deltaNu: one exp per species, not per
-    // reaction. The species' exponentials are kept as mantissa and binary exponent,
-    // so that the product cannot overflow on the way; where the result lies beyond
-    // the cap exp(690) or below exp(-690), 1/Kc is taken from ln Kc (the reactions
-    // in kcFallback), as is every reaction of kcByExpRxn.
+    // reaction. Where the reactions' factors could leave the double range on the
+    // way, the species' exponentials are kept as mantissa and binary exponent; where
+    // the result lies beyond the cap, 1/Kc is taken from ln Kc (the reactions in
+    // kcFallback), as is every reaction of kcByExpRxn.
     const std::size_t K = s.nsp;
     double* G = s.expG.data();
     std::int64_t* E = s.expGExponent.data();
-    expArraySplit(s.g_RT.data(), G, E, K);
+    const double RT_P0 = GasConstant * s.T / OneAtm;
+    const double lnStd = -std::log(RT_P0);
+    double maxAbsG = 0.0;
+    for (std::size_t k = 0; k < K; ++k) maxAbsG = std::max(maxAbsG, std::fabs(s.g_RT[k]));
+    // Factors as plain values need every partial product of a reaction to stay a
+    // normal double (exp(-708) and up); the products are then the same, bit for
+    // bit, as those of mantissas scaled afterwards, since scaling by 2^n is exact.
+    const bool plainValues =
+        (kKcFactors - 1) * maxAbsG + kMaxDeltaNu * std::fabs(lnStd) < 700.0;
+    if (plainValues) expArray(s.g_RT.data(), G, K);
+    else expArraySplit(s.g_RT.data(), G, E, K);
     for (std::size_t k = 0; k < K; ++k) {
         G[K + k] = 1.0 / G[k];
         E[K + k] = -E[k];
     }
-    const double RT_P0 = GasConstant * s.T / OneAtm;
     double* powers = G + 2 * K + 1 + kMaxDeltaNu;
     for (int n = 1; n <= kMaxDeltaNu; ++n) {
         powers[n] = powers[n - 1] * RT_P0;
         powers[-n] = powers[-n + 1] / RT_P0;
     }
-    const double maxInvKc = std::exp(kMaxExp), minInvKc = std::exp(-kMaxExp);
-    const std::uint32_t* f = s.kcFactors.data();
-    std::size_t nFallback = 0;
-    for (std::size_t i : s.kcByProductRxn) {
-        const double m = (G[f[0]] * G[f[1]]) * (G[f[2]] * G[f[3]]) * G[f[4]];
-        const std::int64_t e = E[f[0]] + E[f[1]] + E[f[2]] + E[f[3]];
-        const std::int64_t clamped = std::min<std::int64_t>(std::max<std::int64_t>(e, -1000), 1000);
-        const std::uint64_t scaleBits = static_cast<std::uint64_t>(clamped + 1023) << 52;
-        double scale;
-        std::memcpy(&scale, &scaleBits, sizeof scale);
-        const double v = m * scale;
-        s.invKc[i] = v;
-        // Recorded without a branch: which reactions need ln Kc varies with T.
-        s.kcFallback[nFallback] = i;
-        nFallback += !(e == clamped && v >= minInvKc && v <= maxInvKc);
-        f += kKcFactors;
-    }
-    const double lnStd = -std::log(RT_P0);
+    const std::size_t nFallback = plainValues ? kcProducts<false>(s, G, E) : kcProducts<true>(s, G, E);
     for (std::size_t j = 0; j < nFallback; ++j) {
         const std::size_t i = s.kcFallback[j];
         s.invKc[i] = std::exp(std::min(-lnEquilibriumConstant(s, i, lnStd), kMaxExp));
