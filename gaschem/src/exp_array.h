@@ -16,6 +16,15 @@
 #include <cstring>
 #include <limits>
 
+// On x86-64 the array loops are also compiled for AVX2, chosen at run time where the
+// processor has it: four lanes instead of two. FMA stays off, so that both versions
+// round every operation alike and give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+#define GASCHEM_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define GASCHEM_WIDE_LOOP
+#endif
+
 namespace gaschem {
 namespace exp_detail {
 
@@ -71,7 +80,7 @@ inline std::uint64_t bitsOf(double x) {
 }  // namespace exp_detail
 
 // out[i] = exp(x[i]); x and out do not overlap.
-inline void expArray(const double* x, double* out, std::size_t n) {
+GASCHEM_WIDE_LOOP inline void expArray(const double* x, double* out, std::size_t n) {
     using namespace exp_detail;
     const std::uint64_t limitBits = bitsOf(kLimit);
     std::uint64_t outside = 0;
@@ -94,7 +103,7 @@ inline void expArray(const double* x, double* out, std::size_t n) {
 // exp(x[i]) = mantissa[i] 2^exponent[i], mantissa in [0.7, 1.42], for products of
 // exponentials that would leave the double range as values but not as a result.
 // For |x| > 2^19 (and NaN) the mantissa is a NaN.
-inline void expArraySplit(const double* x, double* mantissa, std::int64_t* exponent, std::size_t n) {
+GASCHEM_WIDE_LOOP inline void expArraySplit(const double* x, double* mantissa, std::int64_t* exponent, std::size_t n) {
     using namespace exp_detail;
     const std::uint64_t limitBits = bitsOf(524288.0);
     std::uint64_t outside = 0;

@@ -108,9 +108,76 @@ double lnEquilibriumConstant(const MixState& s, std::size_t i, double lnStd) {
     return -dg + s.rxn[i].deltaNu * lnStd;
 }
 
+// exp(g_k/RT), exp(-g_k/RT) and the powers of RT/P0 from which 1/Kc =
+// exp(sum_k nu_k g_k/RT) (RT/P0)^deltaNu is a product: one exp per species, not per
+// reaction. Where the reactions' factors could leave the double range on the way,
+// the species' exponentials are kept as mantissa and binary exponent; returns
+// whether they are plain values instead.
+bool equilibriumFactors(MixState& s) {
+    const std::size_t K = s.nsp;
+    double* G = s.expG.data();
+    std::int64_t* E = s.expGExponent.data();
+    const double RT_P0 = GasConstant * s.T / OneAtm;
+    double maxAbsG = 0.0;
+    for (std::size_t k = 0; k < K; ++k) maxAbsG = std::max(maxAbsG, std::fabs(s.g_RT[k]));
+    // Factors as plain values need every partial product of a reaction to stay a
+    // normal double (exp(-708) and up); the products are then the same, bit for
+    // bit, as those of mantissas scaled afterwards, since scaling by 2^n is exact.
+    const bool plainValues = (kKcFactors - 1) * maxAbsG + kMaxDeltaNu * std::fabs(std::log(RT_P0)) < 700.0;
+    if (plainValues) expArray(s.g_RT.data(), G, K);
+    else expArraySplit(s.g_RT.data(), G, E, K);
+    for (std::size_t k = 0; k < K; ++k) {
+        G[K + k] = 1.0 / G[k];
+        E[K + k] = -E[k];
+    }
+    double* powers = G + 2 * K + 1 + kMaxDeltaNu;
+    for (int n = 1; n <= kMaxDeltaNu; ++n) {
+        powers[n] = powers[n - 1] * RT_P0;
+        powers[-n] = powers[-n + 1] / RT_P0;
+    }
+    return plainValues;
+}
+
+// kf = A T^b exp(-Ea/RT), 1/Kc as the product of its kKcFactors factors in expG
+// (with their binary exponents in expGExponent when withExponents) and kr = kf/Kc,
+// of every reaction in one pass. Reactions whose reverse rate does not come from
+// the product have the factor 0, which leaves 1/Kc = 0. Returns how many reactions
+// it listed in kcFallback, those whose 1/Kc lies beyond the cap exp(690) or below
+// exp(-690), to be taken from ln Kc.
+template <bool withExponents>
+std::size_t rateConstantsAndKc(MixState& s) {
+    const double* G = s.expG.data();
+    const std::int64_t* E = s.expGExponent.data();
+    const double maxInvKc = std::exp(kMaxExp), minInvKc = std::exp(-kMaxExp);
+    const std::uint32_t* f = s.kcFactors.data();
+    std::size_t nFallback = 0;
+    for (std::size_t i = 0; i < s.nrxn; ++i, f += kKcFactors) {
+        double v = (G[f[0]] * G[f[1]]) * (G[f[2]] * G[f[3]]) * G[f[4]];
+        bool inRange = true;
+        if (withExponents) {
+            const std::int64_t e = E[f[0]] + E[f[1]] + E[f[2]] + E[f[3]];
+            const std::int64_t clamped = std::min<std::int64_t>(std::max<std::int64_t>(e, -1000), 1000);
+            const std::uint64_t scaleBits = static_cast<std::uint64_t>(clamped + 1023) << 52;
+            double scale;
+            std::memcpy(&scale, &scaleBits, sizeof scale);
+            v *= scale;
+            inRange = e == clamped;
+        }
+        const double k = arrheniusAt(s.rateRef[i], s);
+        s.kf[i] = k;
+        s.invKc[i] = v;
+        s.kr[i] = k * v;
+        // Recorded without a branch: which reactions need ln Kc varies with T. A
+        // product of factors of a reaction is never 0: only the factor 0 gives it.
+        s.kcFallback[nFallback] = i;
+        nFallback += !(inRange && v <= maxInvKc && (v >= minInvKc || v == 0.0));
+    }
+    return nFallback;
+}
+
 // Temperature-only parts of the rate constants: Arrhenius expressions, falloff
 // temperature terms, PLOG levels and Chebyshev temperature sums.
-void rateConstantsT(const Mechanism& mech, MixState& s) {
+void rateConstantsT(const Mechanism& mech, MixState& s, bool plainKcFactors) {
     const double T = s.T;
     const double lnT = std::log(T), invT = 1.0 / T;
     ArrheniusFactors& af = s.arrhenius;
@@ -118,14 +185,17 @@ void rateConstantsT(const Mechanism& mech, MixState& s) {
     for (std::size_t p = 1; p < nf; ++p) af.exponent[p] = af.b[p] * lnT - af.EaR[p] * invT;
     expArray(af.exponent.data() + 1, af.value.data() + 1, nf - 1);
     // The rate constants of elementary reactions depend on temperature alone: set
-    // here, once (1/Kc is already known); updateRates sets those of the others at
-    // every state.
-    for (std::size_t i = 0; i < s.nrxn; ++i) {
-        const double k = arrheniusAt(s.rateRef[i], s);
-        s.kfT[i] = k;
-        s.kf[i] = k;
-        s.kr[i] = k * s.invKc[i];
-    }
+    // here, once; updateRates sets those of the others at every state.
+    const std::size_t nFallback = plainKcFactors ? rateConstantsAndKc<false>(s) : rateConstantsAndKc<true>(s);
+    // Capped so that a vanishing kf never meets an infinite 1/Kc.
+    const double lnStd = -std::log(GasConstant * T / OneAtm);
+    auto fromLnKc = [&](std::size_t i) {
+        s.invKc[i] = std::exp(std::min(-lnEquilibriumConstant(s, i, lnStd), kMaxExp));
+        s.kr[i] = s.kf[i] * s.invKc[i];
+    };
+    for (std::size_t j = 0; j < nFallback; ++j) fromLnKc(s.kcFallback[j]);
+    for (std::size_t i : s.kcByExpRxn) fromLnKc(i);
+    for (std::size_t i : s.thirdBodyRxn) s.kfT[i] = s.kf[i];
     for (std::size_t i : s.falloffRxn) {
         const Reaction& r = mech.reactions[i];
         s.k2T[i] = arrheniusAt(s.rxn[i].second, s);
@@ -178,58 +248,11 @@ void rateConstantsT(const Mechanism& mech, MixState& s) {
     }
 }
 
-void reciprocalEquilibriumConstants(MixState& s) {
-    // 1/Kc = exp(sum_k nu_k g_k/RT) (RT/P0)^deltaNu: one exp per species, not per
-    // reaction. The species' exponentials are kept as mantissa and binary exponent,
-    // so that the product cannot overflow on the way; where the result lies beyond
-    // the cap exp(690) or below exp(-690), 1/Kc is taken from ln Kc (the reactions
-    // in kcFallback), as is every reaction of kcByExpRxn.
-    const std::size_t K = s.nsp;
-    double* G = s.expG.data();
-    std::int64_t* E = s.expGExponent.data();
-    expArraySplit(s.g_RT.data(), G, E, K);
-    for (std::size_t k = 0; k < K; ++k) {
-        G[K + k] = 1.0 / G[k];
-        E[K + k] = -E[k];
-    }
-    const double RT_P0 = GasConstant * s.T / OneAtm;
-    double* powers = G + 2 * K + 1 + kMaxDeltaNu;
-    for (int n = 1; n <= kMaxDeltaNu; ++n) {
-        powers[n] = powers[n - 1] * RT_P0;
-        powers[-n] = powers[-n + 1] / RT_P0;
-    }
-    const double maxInvKc = std::exp(kMaxExp), minInvKc = std::exp(-kMaxExp);
-    const std::uint32_t* f = s.kcFactors.data();
-    std::size_t nFallback = 0;
-    for (std::size_t i : s.kcByProductRxn) {
-        const double m = (G[f[0]] * G[f[1]]) * (G[f[2]] * G[f[3]]) * G[f[4]];
-        const std::int64_t e = E[f[0]] + E[f[1]] + E[f[2]] + E[f[3]];
-        const std::int64_t clamped = std::min<std::int64_t>(std::max<std::int64_t>(e, -1000), 1000);
-        const std::uint64_t scaleBits = static_cast<std::uint64_t>(clamped + 1023) << 52;
-        double scale;
-        std::memcpy(&scale, &scaleBits, sizeof scale);
-        const double v = m * scale;
-        s.invKc[i] = v;
-        // Recorded without a branch: which reactions need ln Kc varies with T.
-        s.kcFallback[nFallback] = i;
-        nFallback += !(e == clamped && v >= minInvKc && v <= maxInvKc);
-        f += kKcFactors;
-    }
-    const double lnStd = -std::log(RT_P0);
-    for (std::size_t j = 0; j < nFallback; ++j) {
-        const std::size_t i = s.kcFallback[j];
-        s.invKc[i] = std::exp(std::min(-lnEquilibriumConstant(s, i, lnStd), kMaxExp));
-    }
-    // Capped so that a vanishing kf never meets an infinite 1/Kc.
-    for (std::size_t i : s.kcByExpRxn) s.invKc[i] = std::exp(std::min(-lnEquilibriumConstant(s, i, lnStd), kMaxExp));
-}
-
 // Temperature-only terms of every reaction.
 void updateKineticsT(const Mechanism& mech, MixState& s) {
     if (s.kineticsT == s.T) return;
     updateThermo(mech, s);
-    reciprocalEquilibriumConstants(s);
-    rateConstantsT(mech, s);
+    rateConstantsT(mech, s, equilibriumFactors(s));
     s.kineticsT = s.T;
 }
 
@@ -451,6 +474,12 @@ bool addKcFactors(MixState& s, std::size_t i) {
     return true;
 }
 
+// 1/Kc = 0 for the reactions whose reverse rate does not come from the product.
+void addZeroKcFactors(MixState& s) {
+    s.kcFactors.push_back(static_cast<std::uint32_t>(kcZeroFactor(s.nsp)));
+    s.kcFactors.insert(s.kcFactors.end(), kKcFactors - 1, static_cast<std::uint32_t>(2 * s.nsp));
+}
+
 }  // namespace
 
 void compileKinetics(const Mechanism& mech, MixState& s) {
@@ -468,7 +497,6 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
     s.plogRxn.clear();
     s.chebRxn.clear();
     s.explicitReverseRxn.clear();
-    s.kcByProductRxn.clear();
     s.kcByExpRxn.clear();
     s.rateRef.assign(s.nrxn, ArrheniusRef{});
     s.kcFactors.clear();
@@ -555,10 +583,10 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
         if (r.reversible && r.hasExplicitReverse) {
             c.reverse = s.arrhenius.add(r.reverse);
             s.explicitReverseRxn.push_back(i);
-        } else if (r.reversible) {
-            if (addKcFactors(s, i)) s.kcByProductRxn.push_back(i);
-            else s.kcByExpRxn.push_back(i);
+        } else if (r.reversible && !addKcFactors(s, i)) {
+            s.kcByExpRxn.push_back(i);
         }
+        if (s.kcFactors.size() < kKcFactors * (i + 1)) addZeroKcFactors(s);
     }
 
     // Species-major copy of the net stoichiometry, reactions in increasing order.
@@ -586,9 +614,10 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
     s.falloffT.assign(s.nrxn, 0.0);
     s.sriScaleT.assign(s.nrxn, 1.0);
     s.troeExp.assign(6 * s.troeRxn.size(), 0.0);
-    s.expG.assign(2 * K + 2 * kMaxDeltaNu + 2, 1.0);
+    s.expG.assign(kcZeroFactor(K) + 1, 1.0);
+    s.expG[kcZeroFactor(K)] = 0.0;
     s.expGExponent.assign(s.expG.size(), 0);
-    s.kcFallback.assign(s.kcByProductRxn.size() + 1, 0);
+    s.kcFallback.assign(s.nrxn + 1, 0);
     s.invKc.assign(s.nrxn, 0.0);
     s.krT.assign(s.nrxn, 0.0);
     s.plogK.assign(plogLevels, 0.0);

@@ -74,6 +74,8 @@ struct SpeciesTerms {
 // (RT/P0)^n, |n| <= kMaxDeltaNu.
 constexpr std::size_t kKcFactors = 5;
 constexpr int kMaxDeltaNu = 3;
+// The place of the factor 0 in MixState::expG, after the powers.
+constexpr std::size_t kcZeroFactor(std::size_t nsp) { return 2 * nsp + 2 * kMaxDeltaNu + 2; }
 
 // Reaction data beyond the stoichiometry, arranged for the rate loops.
 struct CompiledReaction {
@@ -117,8 +119,9 @@ struct MixState {
     std::vector<ArrheniusRef> rateRef;       // Reaction::rate of every reaction
     // Reverse rates from Kc. With integer stoichiometry 1/Kc is a product: the
     // species' exp(+-g_k/RT) and a power of RT/P0, kKcFactors indices into expG per
-    // reaction of kcByProductRxn; otherwise it comes from ln Kc.
-    std::vector<std::size_t> kcByProductRxn, kcByExpRxn;
+    // reaction; the reactions of kcByExpRxn take it from ln Kc, and those with
+    // the factor 0 have no reverse rate from Kc.
+    std::vector<std::size_t> kcByExpRxn;
     std::vector<std::uint32_t> kcFactors;
 
     // NASA7 data of the species with two temperature ranges, arranged for the thermo
@@ -139,13 +142,13 @@ struct MixState {
     double thermoT = -1.0;
     std::vector<double> cp_R, h_RT, s_R, g_RT;
     double kineticsT = -1.0;
-    std::vector<double> kfT;      // rate: k of Elementary/ThreeBody, k_inf (falloff), k_0 (activated)
+    std::vector<double> kfT;      // rate of third-body reactions: k (ThreeBody), k_inf (falloff), k_0 (activated)
     std::vector<double> k2T;      // the other limit of falloff / activated reactions
     std::vector<double> falloffT; // Troe: log10 Fcent; SRI: a exp(-b/T) + exp(-T/c)
     std::vector<double> sriScaleT;  // SRI: d T^e
     std::vector<double> troeExp;  // Troe: the exponents of Fcent's three terms, then their exps
-    // exp(g_k/RT) (nsp), exp(-g_k/RT) (nsp), 1, (RT/P0)^n for n = -kMaxDeltaNu ... kMaxDeltaNu,
-    // as mantissa (expG) times 2^expGExponent
+    // exp(g_k/RT) (nsp), exp(-g_k/RT) (nsp), 1, (RT/P0)^n for n = -kMaxDeltaNu ... kMaxDeltaNu, 0,
+    // as values or as mantissa (expG) times 2^expGExponent
     std::vector<double> expG;
     std::vector<std::int64_t> expGExponent;
     std::vector<std::size_t> kcFallback;  // scratch: reactions whose 1/Kc comes from ln Kc

@@ -305,6 +305,45 @@ TEST(GasKinetics, ReverseRatesFollowFromEquilibriumConstants) {
     }
 }
 
+// kf/kr = Kc over the whole temperature range, in logarithms, so that constants far
+// beyond the double range can be compared. At 300 K the species' exp(g/RT) of
+// krnara158 reach exp(319) (C8H2), so that a product of four of them leaves the
+// double range and 1/Kc has to be assembled from mantissas and binary exponents;
+// from about 600 K up the plain values do. Reactions whose 1/Kc is capped at
+// exp(690), or whose rate constants under- or overflow, are left out.
+TEST(GasKinetics, ReverseRateConstantsFollowKcAtLowAndHighTemperatures) {
+    for (const char* file : {"gri30/gri30.yaml", "krnara158/mechanism.yaml", "cantera-test/pdep-test.yaml"}) {
+        IdealGasMix gas(kMech + file);
+        const std::size_t n = gas.nSpecies(), nr = gas.nReactions();
+        std::vector<double> X(n, 1.0), g(n), kf(nr), kr(nr);
+        for (double T : {300.0, 450.0, 800.0, 1700.0, 3000.0}) {
+            SCOPED_TRACE(std::string(file) + " at " + std::to_string(T) + " K");
+            gas.setState_TPX(T, 2.0 * OneAtm, X.data());
+            gas.getGibbs_RT(g.data());
+            gas.getFwdRateConstants(kf.data());
+            gas.getRevRateConstants(kr.data());
+            std::size_t checked = 0;
+            for (std::size_t i = 0; i < nr; ++i) {
+                if (!gas.isReversible(i)) continue;
+                // ln Kc = -sum nu_k g_k/RT + (sum nu_k) ln(P0/RT), P0 one atmosphere.
+                double dg = 0.0, dnu = 0.0;
+                for (std::size_t k = 0; k < n; ++k) {
+                    const double nu = gas.productStoichCoeff(k, i) - gas.reactantStoichCoeff(k, i);
+                    dg += nu * g[k];
+                    dnu += nu;
+                }
+                const double lnKc = -dg + dnu * std::log(OneAtm / (GasConstant * T));
+                const bool representable = kf[i] > 1e-280 && kr[i] > 1e-280 && kf[i] < 1e280 && kr[i] < 1e280;
+                if (std::fabs(lnKc) > 680.0 || !representable) continue;
+                EXPECT_NEAR(std::log(kf[i]) - std::log(kr[i]), lnKc, 1e-9 * std::max(1.0, std::fabs(lnKc)))
+                    << gas.reactionString(i);
+                ++checked;
+            }
+            EXPECT_GT(checked, nr / 2);
+        }
+    }
+}
+
 TEST(GasKinetics, ExplicitReverseRateIsUsedAsGiven) {
     // R1A+R1B <=> P1+H with REV/3.9e12 1.0 6500/ (cm, mol, cal/mol); the three-body
     // reaction's reverse rate is multiplied by [M] as its forward rate is.
