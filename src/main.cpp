@@ -119,10 +119,10 @@ void setConstraints(Run& run) {
         run.flag = IDASetConstraints(run.mem, run.constraints);
     }
     if (d->quasiSteady == 0) {
-        // The droplet radius stays non-negative; in the well-mixed droplet it follows
-        // from the liquid masses, and they do (the surface point's own, the
-        // differential ones: a constraint on the algebraic copies further out would
-        // trip the consistent-initial-condition solve on their round-off).
+        // The droplet radius stays non-negative. In the well-mixed droplet it follows
+        // from the liquid masses, so those are held non-negative instead: the surface
+        // point's own, the differential ones (a constraint on their algebraic copies
+        // further out trips the consistent-initial-condition solve on round-off).
         if (d->liquidModel == wellMixedLiquid)
             c[d->nl] = c[d->nl + 1] = 1.0;
         else
@@ -211,8 +211,9 @@ bool reinitialise(Run& run, double t, double dt, const char* restartMessage,
     return true;
 }
 
-// A component of the well-mixed liquid that is used up swaps its surface equation (equilibrium for zero net flux): the integrator's history and its
-// Newton matrix belong to the old one, so it starts afresh from a consistent state.
+// A component of the well-mixed liquid that is used up swaps its surface equation
+// (equilibrium for zero net flux): the integrator's history and its Newton matrix
+// belong to the old one, so it starts afresh from a consistent state.
 bool restartInNewRegime(Run& run, double t, double dt) {
     return reinitialise(run, t, dt, "Liquid regime changed! Restarting Problem at %15.6e s\n",
                         "Reinitialized! Calculating Initial Conditions:");
