@@ -229,6 +229,13 @@ int fillJacobian(JacobianWorkers* jacobian, const UserDataTag* data, realtype t,
         const int flag = evaluateGroup(g, jacobian->workers.front());
         if (flag != 0) return flag;
     }
+    // Every other group meets the liquid of the base state, and the liquid groups may
+    // have pushed it out of the memo: a thread would then compute it again from its own
+    // warm start, and the last bits would depend on the timing. The base residual once
+    // more on this thread (all gas evaluations recorded) puts it back first.
+    const int againFlag = residueReusing(t, y, yp, jacobian->baseResidual, &jacobian->workers.front().data,
+                                         GasReuse::all(&jacobian->base));
+    if (againFlag != 0) return againFlag;
 #pragma omp parallel for schedule(static) num_threads(static_cast<int>(jacobian->workers.size()))
     for (int g = 0; g < groups; ++g) {
         if (std::find(liquidGroups.begin(), liquidGroups.end(), g) != liquidGroups.end()) continue;
