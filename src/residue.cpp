@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <omp.h>
-
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_interp.h>
 
@@ -1088,21 +1086,12 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
     r1[np] = y2[np] - P1;
 
     // ---- interior points
-    // What point j needs of its inner side: face j-1/2 (fluxes, density, conductivity,
-    // area factor) and point j-1 (density times area factor).
-    struct InnerSide {
-        const double* fluxes;
-        double faceDensity, conductivity, faceArea, density, area;
-    };
-    // The residuals of interior point j; returns what point j+1 needs of its inner side.
-    const auto interiorPoint = [&](size_t j, const InnerSide& inner) -> InnerSide {
+    for (size_t j = 2; j < N; ++j) {
         const double* yl = y + (j - 2) * nvar;
         const double* yj = yl + nvar;
         const double* yr = yj + nvar;
         const double* ypj = yp + (j - 1) * nvar;
         double* rj = res + (j - 1) * nvar;
-        const double* JL = inner.fluxes;
-        const double AL = inner.faceArea;
 
         const double Dp = S * (psi[j] - psi[j - 1]);
         const double Dm = S * (psi[j - 1] - psi[j - 2]);
@@ -1145,10 +1134,10 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
 
         rj[nm] = Mj - yl[nm];
         carryLiquidMasses(data, yj, yl, rj);
-        rj[nr] = (Rj - yl[nr]) / Dm - 2.0 / (inner.density * inner.area + rho * Aj);
+        rj[nr] = (Rj - yl[nr]) / Dm - 2.0 / (rhoPrev * APrev + rho * Aj);
         const double conduction =
             (rhoR_face * AR * AR * lambdaR * (yr[nt] - Tj) / Dp -
-             inner.faceDensity * AL * AL * inner.conductivity * (Tj - yl[nt]) / Dm) / (Dc * cp);
+             rhoL_face * AL * AL * lambdaL * (Tj - yl[nt]) / Dm) / (Dc * cp);
         const double dTdm = cPlus * yr[nt] + cZero * Tj + cMinus * yl[nt];
         const double enthalpyTerm = dTdm * enthalpyFlux * Aj / cp;
         rj[nt] = ypj[nt] - ypj[np] / (rho * cp) + Mj * (Tj - yl[nt]) / Dm - conduction +
@@ -1160,31 +1149,13 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
         }
         rj[ny + bath] = bathClosure(yj + ny, 0.0);
         rj[np] = yr[np] - yj[np];
-        return {JR, rhoR_face, lambdaR, AR, rho, Aj};
-    };
-    // With every gas evaluation in the record the points are independent: each takes
-    // its inner side from the record, and the threads share them out (not inside the
-    // Jacobian's own threads). Otherwise the faces are carried from point to point.
-    InnerSide inner{JL, rhoL_face, lambdaL, AL, rhoPrev, APrev};
-    const bool allRecorded = record && reuse.gasStatesUnchanged;
-    const int threads = allRecorded && !omp_in_parallel() ? std::max(1, data->nThreads) : 1;
-    if (threads > 1 && N > 3) {
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (size_t j = 3; j < N; ++j) {
-            const double* yl = y + (j - 2) * nvar;
-            interiorPoint(j, {&record->fluxes[(j - 2) * nsp], record->faceDensity[j - 2], record->conductivity[j - 2],
-                              calc_area(0.5 * (yl[nr] + yl[nvar + nr]), &metric), record->density[j - 2],
-                              calc_area(yl[nr], &metric)});
-        }
-        // point 2 here: its inner side is the surface's; and the outer boundary needs
-        // point N-1's density and area factor
-        interiorPoint(2, inner);
-        rhoPrev = record->density[N - 2];
-        APrev = calc_area(y[(N - 2) * nvar + nr], &metric);
-    } else {
-        for (size_t j = 2; j < N; ++j) inner = interiorPoint(j, inner);
-        rhoPrev = inner.density;
-        APrev = inner.area;
+
+        JL = JR;
+        rhoL_face = rhoR_face;
+        lambdaL = lambdaR;
+        AL = AR;
+        rhoPrev = rho;
+        APrev = Aj;
     }
 
     // ---- point N: outer boundary
