@@ -429,7 +429,11 @@ int runDroplet(SUNContext context) {
         freeUserData(nullptr);
         return -1;
     }
-    if (allocateSolution(d->neq, d->nThreads, &run.y, &run.ydot, &run.id, &run.res, &run.atolv,
+    // The integrator's vectors stay on one thread: its norms and dot products, summed
+    // by several threads, come out in an order that changes from run to run (a run on
+    // four threads did not repeat itself), and threads bought them no time (krnara158
+    // to 5 ms on eight threads: 45.0 s on one-thread vectors, 46.5 s on eight).
+    if (allocateSolution(d->neq, 1, &run.y, &run.ydot, &run.id, &run.res, &run.atolv,
                          &run.constraints, context) == 1) {
         run.discard();
         return -1;
