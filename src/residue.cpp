@@ -353,7 +353,7 @@ size_t splitFields(std::string& line, double* out, size_t maxFields) {
 
 }  // namespace
 
-int readInitialCondition(FILE* input, double* y, unsigned long nvar, unsigned long abscissa,
+int readInitialCondition(FILE* input, double* y, unsigned long columns, unsigned long abscissa,
                          unsigned long npts, double Rg, const UserDataTag* data) {
     FILE* echo = fopen("test.dat", "w");
     if (!echo) {
@@ -367,23 +367,23 @@ int readInitialCondition(FILE* input, double* y, unsigned long nvar, unsigned lo
     rewind(input);
     printf("nRows: %ld\n", nRows);
 
-    std::vector<double> table(size_t(nRows) * nvar);
+    std::vector<double> table(size_t(nRows) * columns);
     long row = 0, lineNumber = 0;
     int status = 0;
     while (status == 0 && readLine(input, line)) {
         ++lineNumber;
         if (!line.empty() && line[0] == '#') continue;
-        double* values = &table[size_t(row) * nvar];
-        const size_t fields = splitFields(line, values, nvar);
+        double* values = &table[size_t(row) * columns];
+        const size_t fields = splitFields(line, values, columns);
         char where[64];
         snprintf(where, sizeof where, "initialCondition.dat line %ld", lineNumber);
-        if (fields < nvar) {
+        if (fields < columns) {
             printf("initialCondition.dat line %ld: %zu fields, %lu needed!\n", lineNumber, fields,
-                   nvar);
+                   columns);
             status = -1;
         } else if (checkPointState(values, data, where) != 0) {
             status = -1;
-        } else if (row > 0 && !(values[abscissa] > table[size_t(row - 1) * nvar + abscissa])) {
+        } else if (row > 0 && !(values[abscissa] > table[size_t(row - 1) * columns + abscissa])) {
             printf("initialCondition.dat line %ld: the radius does not increase!\n", lineNumber);
             status = -1;
         } else {
@@ -401,7 +401,7 @@ int readInitialCondition(FILE* input, double* y, unsigned long nvar, unsigned lo
     }
     if (status == 0) {
         for (long i = 0; i < nRows; ++i) {
-            for (unsigned long k = 0; k < nvar; ++k) fprintf(echo, "%15.6e\t", table[i * nvar + k]);
+            for (unsigned long k = 0; k < columns; ++k) fprintf(echo, "%15.6e\t", table[i * columns + k]);
             fprintf(echo, "\n");
         }
     }
@@ -411,10 +411,10 @@ int readInitialCondition(FILE* input, double* y, unsigned long nvar, unsigned lo
     std::vector<double> column(2 * size_t(nRows)), target(npts);
     double* xs = column.data();
     double* ys = xs + nRows;
-    for (long i = 0; i < nRows; ++i) xs[i] = table[i * nvar + abscissa];
+    for (long i = 0; i < nRows; ++i) xs[i] = table[i * columns + abscissa];
     stretchedGrid(xs[0], xs[nRows - 1], npts, Rg, target.data());
-    for (unsigned long k = 0; k < nvar; ++k) {
-        for (long i = 0; i < nRows; ++i) ys[i] = table[i * nvar + k];
+    for (unsigned long k = 0; k < columns; ++k) {
+        for (long i = 0; i < nRows; ++i) ys[i] = table[i * columns + k];
         SteffenInterpolant interpolant(xs, ys, size_t(nRows));
         if (!interpolant.ok()) {
             printf("initialCondition.dat: column %lu cannot be interpolated!\n", k + 1);
@@ -804,12 +804,6 @@ int maxCurvIndexR(const double* profile, size_t component, size_t stride, size_t
 
 // ---------------------------------------------------------------- liquid properties
 
-namespace {
-
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-// The liquid library wants mole fractions that sum to 1; the droplet composition of
-// the input need not, so it is scaled here. False for a composition without liquid.
 bool liquidComposition(const double* dropMoleFrac, double z[2]) {
     const double sum = dropMoleFrac[0] + dropMoleFrac[1];
     if (!(sum > 0.0) || !std::isfinite(sum)) return false;
@@ -817,6 +811,10 @@ bool liquidComposition(const double* dropMoleFrac, double z[2]) {
     z[1] = dropMoleFrac[1] / sum;
     return true;
 }
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 // Results of the last few distinct argument sets of one property. The library iterates
 // from its previous solution, so a state met again after another one can come out
@@ -883,10 +881,10 @@ double getLiquidHv(double* dropMoleFrac, double /*T*/, double P) {
 void getLiquidLatentHeats(double* dropMoleFrac, double T, double P, double L[2]) {
     const std::array<double, 2> heats = latentHeatMemo(dropMoleFrac, T, P, [&] {
         double z[2];
-        std::array<double, 2> value{notANumber, notANumber};
-        if (liquidComposition(dropMoleFrac, z) &&
+        std::array<double, 2> value;
+        if (!liquidComposition(dropMoleFrac, z) ||
             liquid::componentHeatsOfVaporisation(T, P, z, value.data()) != liquid::Status::Ok)
-            value = {notANumber, notANumber};
+            return std::array<double, 2>{notANumber, notANumber};
         return value;
     });
     L[0] = heats[0];
@@ -1050,8 +1048,7 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
         rhoL = getLiquidRho(data->dropMoleFrac, T1, P1);
         if (!std::isfinite(rhoL)) return 1;
     }
-    // Liquid mass per unit of the area factor's measure: rho_L R^(m+1)/(m+1).
-    const double dropletMass = rhoL * std::pow(R1, metric + 1.0) / (metric + 1.0);
+    const double dropletMass = liquidMass(rhoL, R1, metric);
 
     double rhoL_face, lambdaL;
     const double* JL = face(1, &rhoL_face, &lambdaL);  // face j-1/2

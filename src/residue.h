@@ -45,13 +45,14 @@ int fillClosedVessel(double* y, UserDataTag* data);
 // psi of the profile y into psi[0..npts-1] (0 ... 1) and the record's gasMass.
 // Leaves the gas object in the state of point npts - 1. Returns 0.
 int initializePsiGrid(double* y, double* psi, UserDataTag* data);
-// Reads a tab-separated profile table (rows R, T, Y_1..Y_nsp, P, Mdot; '#' lines are
-// comments), echoes it to test.dat and interpolates every column onto npts radii
-// stretched with ratio Rg between the table's first and last abscissa values. Every
+// Reads a tab-separated profile table of the given number of columns (rows R, T,
+// Y_1..Y_nsp, P, Mdot; '#' lines are comments), echoes it to test.dat and interpolates
+// every column onto npts radii stretched with ratio Rg between the table's first and
+// last abscissa values, into the points of y (laid out as the record's). Every
 // row must be a state of the record's layout that the physics can take
 // (checkPointState); its mass fractions are renormalised. Returns 0, or -1 after a
 // one-line message naming the offending line and column.
-int readInitialCondition(FILE* input, double* y, unsigned long nvar, unsigned long abscissa,
+int readInitialCondition(FILE* input, double* y, unsigned long columns, unsigned long abscissa,
                          unsigned long npts, double Rg, const UserDataTag* data);
 // n points from first to last (exact end points), each interval ratio^(1/(n-2)) times
 // the previous one; the last interval is ratio times the first. n >= 3.
@@ -107,6 +108,9 @@ double getLiquidRho(double* dropMoleFrac, double T, double P);  // kg/m^3
 double getLiquidCp(double* dropMoleFrac, double T, double P);   // J/(kg K)
 double getLiquidHv(double* dropMoleFrac, double T, double P);   // J/kg, T not used
 double getLiquidMaxT(double* dropMoleFrac, double P);           // K, pure propane T_sat
+// The liquid library wants mole fractions that sum to 1; the droplet composition of
+// the input need not, so it is scaled into z. False for a composition without liquid.
+bool liquidComposition(const double* dropMoleFrac, double z[2]);
 // Heat taken up per kg of each component that evaporates from the liquid at (T, P),
 // J/kg (liquid::componentHeatsOfVaporisation); NaN where it cannot be evaluated.
 void getLiquidLatentHeats(double* dropMoleFrac, double T, double P, double L[2]);

@@ -27,7 +27,7 @@ WellMixedLiquid currentLiquid(const UserDataTag* data, const double* surfacePoin
     return liquid;
 }
 
-double dropletVolume(double R, int metric) { return std::pow(R, metric + 1.0) / (metric + 1.0); }
+double liquidMass(double rho, double R, int metric) { return rho * std::pow(R, metric + 1.0) / (metric + 1.0); }
 
 double liquidPartialPressure(int component, double T, const double x[2]) {
     double p = pureVapourPressure(component, T) * x[component];
@@ -66,15 +66,15 @@ int setWellMixedLiquid(UserDataTag* data, double* y) {
         return -1;
     }
     // A liquid above its bubble point would flash at once: not a start this model takes.
-    const double sum = data->dropMoleFrac[0] + data->dropMoleFrac[1];
-    const double x[2] = {data->dropMoleFrac[0] / sum, data->dropMoleFrac[1] / sum};
+    double x[2];
+    liquidComposition(data->dropMoleFrac, x);  // the density above shows there is liquid
     const double Tb = bubblePointTemperature(data, x, P1);
     if (T1 > Tb) {
         std::printf("The droplet starts at %g K, above the bubble point of its liquid at %g Pa (%.2f K): "
                     "start it colder or at a higher pressure!\n", T1, P1, Tb);
         return -1;
     }
-    const double total = rhoL * dropletVolume(R1, data->metric);
+    const double total = liquidMass(rhoL, R1, data->metric);
     for (size_t j = 0; j < data->npts; ++j)
         for (int i = 0; i < 2; ++i) y[j * data->nvar + data->nl + i] = data->dropMassFrac[i] * total;
     std::printf("Liquid of the droplet (kg per unit of the area factor's measure): propane %.6e, n-heptane %.6e\n",

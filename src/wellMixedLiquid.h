@@ -37,10 +37,10 @@ struct WellMixedLiquid {
 // The liquid held by the unknowns of the surface point.
 WellMixedLiquid currentLiquid(const UserDataTag* data, const double* surfacePoint);
 
-// Volume of a droplet of radius R per unit of the area factor's measure, R^(m+1)/(m+1)
-// for metric m: its rate of change is A(R) dR/dt, so mass = density * volume and the
-// surface recession of the lumped model agree.
-double dropletVolume(double R, int metric);
+// Mass of a droplet of density rho and radius R per unit of the area factor's measure,
+// rho R^(m+1)/(m+1) for metric m: its volume changes at A(R) dR/dt, so this mass and
+// the surface recession of the lumped model agree.
+double liquidMass(double rho, double R, int metric);
 
 // Partial pressure (Pa) of component i over the liquid of mole fractions x at T: this
 // program's vapour-pressure closure, with the activity coefficients of x in the
