@@ -37,12 +37,14 @@ struct GasEvaluations {
     }
 };
 
-// How one residual uses the record: it fills it (firstPerturbed 0), or it perturbs
-// points firstPerturbed, firstPerturbed + 3, ... (1-based) and takes over the rest.
-// An unknown that no gas state reads (Mdot, the liquid masses) changes no evaluation
-// at all: with gasStatesUnchanged the perturbed points take theirs over as well.
+// How one residual uses a record filled beforehand (recordPointGas, recordFaceGas in
+// residue.h): it perturbs points firstPerturbed, firstPerturbed + 3, ... (1-based),
+// computes their evaluations and those of the faces beside them, and takes over the
+// rest. An unknown that no gas state reads (Mdot, the liquid masses) changes no
+// evaluation at all: with gasStatesUnchanged the perturbed points take theirs over as
+// well.
 struct GasReuse {
-    enum class Use { compute, record, reuse };
+    enum class Use { compute, reuse };
 
     GasEvaluations* evaluations;
     size_t firstPerturbed;
@@ -51,10 +53,8 @@ struct GasReuse {
     bool perturbed(size_t j) const {
         return !gasStatesUnchanged && j >= firstPerturbed && (j - firstPerturbed) % 3 == 0;
     }
-    Use point(size_t j) const { return firstPerturbed == 0 ? Use::record : perturbed(j) ? Use::compute : Use::reuse; }
-    Use face(size_t j) const {
-        return firstPerturbed == 0 ? Use::record : perturbed(j) || perturbed(j + 1) ? Use::compute : Use::reuse;
-    }
+    Use point(size_t j) const { return perturbed(j) ? Use::compute : Use::reuse; }
+    Use face(size_t j) const { return perturbed(j) || perturbed(j + 1) ? Use::compute : Use::reuse; }
     // Every evaluation taken from a record filled beforehand.
     static GasReuse all(GasEvaluations* evaluations) { return {evaluations, 1, true}; }
 };

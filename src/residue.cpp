@@ -991,18 +991,14 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
     const auto pointUse = [&](size_t j) { return record ? reuse.point(j) : Use::compute; };
     const auto faceUse = [&](size_t j) { return record ? reuse.face(j) : Use::compute; };
     const auto pointDensity = [&](size_t j) {
-        const Use use = pointUse(j);
-        if (use == Use::record) recordPointGas(data, y, j, *record);
-        if (use != Use::compute) return record->density[j - 1];
+        if (pointUse(j) == Use::reuse) return record->density[j - 1];
         double rho;
         evaluatePointGas(data, y, j, false, &rho, nullptr, nullptr, nullptr, nullptr);
         return rho;
     };
     // Face j + 1/2: density and conductivity there, and the address of the fluxes.
     const auto face = [&](size_t j, double* rho, double* lambda) -> const double* {
-        const Use use = faceUse(j);
-        if (use == Use::record) recordFaceGas(data, y, j, *record);
-        if (use != Use::compute) {
+        if (faceUse(j) == Use::reuse) {
             *rho = record->faceDensity[j - 1];
             *lambda = record->conductivity[j - 1];
             return &record->fluxes[(j - 1) * nsp];
@@ -1054,7 +1050,7 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
     const double* JL = face(1, &rhoL_face, &lambdaL);  // face j-1/2
     double AL = calc_area(0.5 * (R1 + y2[nr]), &metric);
     // face-1/2 state
-    const double meanW = faceUse(1) == Use::compute ? gas->meanMolecularWeight() : record->surfaceFaceMeanW;
+    const double meanW = faceUse(1) == Use::reuse ? record->surfaceFaceMeanW : gas->meanMolecularWeight();
 
     const double Yd1 = y1[ny + d1], Yd2 = y1[ny + d2];
     if (lumped) {
@@ -1096,21 +1092,17 @@ int residualEquations(realtype t, N_Vector yVector, N_Vector ydotVector, N_Vecto
         const double Dw = S * (psi[j] - psi[j - 2]);
         const double cMinus = -Dp / (Dm * Dw), cZero = (Dp - Dm) / (Dp * Dm), cPlus = Dm / (Dp * Dw);
 
-        // The point's kinetics and thermodynamics, in the record unless only computed.
-        const Use use = pointUse(j);
+        // The point's kinetics and thermodynamics: taken from the record, or computed.
         double *wdot = scratch.production.data(), *hRT = scratch.enthalpyRT.data(), *cpR = scratch.cpR.data();
-        if (use != Use::compute) {
+        double rho, cp;
+        if (pointUse(j) == Use::reuse) {
             wdot = &record->production[(j - 1) * nsp];
             hRT = &record->enthalpyRT[(j - 1) * nsp];
             cpR = &record->cpR[(j - 1) * nsp];
-        }
-        double rho, cp;
-        if (use == Use::record) recordPointGas(data, y, j, *record);
-        if (use == Use::compute) {
-            evaluatePointGas(data, y, j, true, &rho, &cp, wdot, hRT, cpR);
-        } else {
             rho = record->density[j - 1];
             cp = record->cp[j - 1];
+        } else {
+            evaluatePointGas(data, y, j, true, &rho, &cp, wdot, hRT, cpR);
         }
 
         const double Rj = yj[nr], Tj = yj[nt], Mj = yj[nm];

@@ -70,7 +70,8 @@ int readRestart(N_Vector* y, N_Vector* ydot, FILE* stream, UserDataTag* data);
 // Returns 0, or 1 (recoverable) when the liquid or the gas library cannot evaluate
 // the state (the integrator then retries with a smaller step).
 int residue(realtype t, N_Vector y, N_Vector ydot, N_Vector res, void* user_data);
-// The same, filling or reusing a record of its gas-phase evaluations (gasEvaluations.h).
+// The same, taking gas-phase evaluations over from a record filled beforehand where
+// reuse says so (gasEvaluations.h).
 struct GasReuse;
 int residueReusing(realtype t, N_Vector y, N_Vector ydot, N_Vector res, UserDataTag* data, const GasReuse& reuse);
 // The gas evaluations of point j of y into the record (density; at an interior point
