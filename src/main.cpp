@@ -279,21 +279,6 @@ void ratesDump(Run& run, Events& events, double Tmax) {
     events.ratesDumped = 1;
 }
 
-// The well-mixed liquid of the moment: composition, masses, properties, bubble point.
-void wellMixedReport(const UserDataTag* d, const double* y) {
-    WellMixedLiquid liquid = currentLiquid(d, y);
-    const double T = y[d->nt], P = y[d->np];
-    std::printf("Liquid mole fractions of propane and n-heptane: %.6e %.6e\n", liquid.moleFraction[0],
-                liquid.moleFraction[1]);
-    std::printf("Liquid masses of propane and n-heptane: %6.3e %6.3e [kg per unit of the area factor]\n",
-                liquid.mass[0], liquid.mass[1]);
-    std::printf("The Mean Density of Liquid Phase:%6.3e [kg/m^3]\n", getLiquidRho(liquid.moleFraction, T, P));
-    std::printf("The Mean Specific Heat Capacity of Liquid Phase:%6.3e  [J/(kg*K)]\n",
-                getLiquidCp(liquid.moleFraction, T, P));
-    std::printf("Bubble point of the liquid:%6.3e [K]\n", bubblePointTemperature(d, liquid.moleFraction, P));
-    std::printf("Temperature at the liquid/gas phase interface:%6.3e [K]\n\n", T);
-}
-
 // Changes of the well-mixed liquid's regime at the step that ended at t.
 void regimeReport(const UserDataTag* d, double t, const int usedUpBefore[2], int boilingBefore) {
     static const char* const names[2] = {"Propane", "n-Heptane"};
@@ -305,22 +290,31 @@ void regimeReport(const UserDataTag* d, double t, const int usedUpBefore[2], int
     if (!d->surfaceBoiling && boilingBefore) std::printf("Boiling at the droplet surface ends at t = %.6e s\n", t);
 }
 
+// The liquid at the surface after a step: its properties (of the input's composition,
+// or of the well-mixed liquid of the moment with its composition and masses).
 void liquidReport(const Run& run) {
     UserDataTag* d = run.data;
     const double* y = run.yData();
-    if (d->liquidModel == wellMixedLiquid) {
-        wellMixedReport(d, y);
-        return;
-    }
     const double T = y[d->nt];
     const double P = y[d->np];
-    std::printf("The Mean Density of Liquid Phase:%6.3e [kg/m^3]\n", getLiquidRho(d->dropMoleFrac, T, P));
-    std::printf("The Mean Specific Heat Capacity of Liquid Phase:%6.3e  [J/(kg*K)]\n",
-                getLiquidCp(d->dropMoleFrac, T, P));
-    std::printf("The Mean Heat of Evaporation of Liquid Phase:%6.3e  [J/kg]\n",
-                getLiquidHv(d->dropMoleFrac, T, P));
-    std::printf("The Boiling Point of More Volitile Component (Propane):%6.3e [K]\n",
-                getLiquidMaxT(d->dropMoleFrac, P));
+    const bool wellMixed = d->liquidModel == wellMixedLiquid;
+    WellMixedLiquid liquid{};
+    double* x = d->dropMoleFrac;
+    if (wellMixed) {
+        liquid = currentLiquid(d, y);
+        x = liquid.moleFraction;
+        std::printf("Liquid mole fractions of propane and n-heptane: %.6e %.6e\n", x[0], x[1]);
+        std::printf("Liquid masses of propane and n-heptane: %6.3e %6.3e [kg per unit of the area factor]\n",
+                    liquid.mass[0], liquid.mass[1]);
+    }
+    std::printf("The Mean Density of Liquid Phase:%6.3e [kg/m^3]\n", getLiquidRho(x, T, P));
+    std::printf("The Mean Specific Heat Capacity of Liquid Phase:%6.3e  [J/(kg*K)]\n", getLiquidCp(x, T, P));
+    if (wellMixed) {
+        std::printf("Bubble point of the liquid:%6.3e [K]\n", bubblePointTemperature(d, x, P));
+    } else {
+        std::printf("The Mean Heat of Evaporation of Liquid Phase:%6.3e  [J/kg]\n", getLiquidHv(x, T, P));
+        std::printf("The Boiling Point of More Volitile Component (Propane):%6.3e [K]\n", getLiquidMaxT(x, P));
+    }
     std::printf("Temperature at the liquid/gas phase interface:%6.3e [K]\n\n", T);
 }
 
