@@ -30,7 +30,11 @@ enum {
     kXPropane, kMPropane, kMHeptane, kTbubble, kMdotPropane, kMdotHeptane, kColumns
 };
 
-std::string input(std::initializer_list<std::pair<const char*, std::string>> keys) {
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+// The example's input.dat with the well-mixed droplet and the given keys set, in order
+// (a key set twice takes the later value).
+std::string input(const Keys& keys) {
     std::string text = readFile(kExample + "/input.dat");
     for (const auto& key : keys) text = withKey(text, key.first, key.second);
     return text + "liquidModel=wellMixed\n";
@@ -316,26 +320,33 @@ std::string nitrogenProfile(double Rd, double domain, double Ts0, double Tinf, d
 // stretched grid of basePts points: a 20-micrometre droplet in a 1 mm column, so that
 // the gas far out stays at T_inf and the domain's finite size changes the rate by
 // about r_s/r_inf = 2 %.
+// More keys (a final time, a pressure rate, the output cadence) come after these.
 struct NitrogenRun : ExampleCopy {
     int status = -1;
-    NitrogenRun(const char* composition, double pressureAtm, double Tinf, int points, int nSaves = 30)
-        : ExampleCopy(kExample, input({{"finalTime", "2e-2"},
-                                       {"mixtureComposition", "N2:1"},
-                                       {"initialTemperature", std::to_string(Tinf)},
-                                       {"initialPressure", std::to_string(pressureAtm)},
-                                       {"dropletComposition", composition},
-                                       {"Rd", "2e-5"},
-                                       {"adaptiveGrid", "0"},
-                                       {"moveGrid", "0"},
-                                       {"basePts", std::to_string(points)},
-                                       {"Rg", "30"},
-                                       {"nSaves", std::to_string(nSaves)},
-                                       {"nThreads", "1"}})) {
+    NitrogenRun(const char* composition, double pressureAtm, double Tinf, int points, const Keys& more = {})
+        : ExampleCopy(kExample, input(withMore({{"finalTime", "2e-2"},
+                                                {"mixtureComposition", "N2:1"},
+                                                {"initialTemperature", std::to_string(Tinf)},
+                                                {"initialPressure", std::to_string(pressureAtm)},
+                                                {"dropletComposition", composition},
+                                                {"Rd", "2e-5"},
+                                                {"adaptiveGrid", "0"},
+                                                {"moveGrid", "0"},
+                                                {"basePts", std::to_string(points)},
+                                                {"Rg", "30"},
+                                                {"nThreads", "1"}},
+                                               more))) {
         std::ofstream(dir + "/initialCondition.dat")
             << nitrogenProfile(2e-5, 1e-3, 300.0, Tinf, pressureAtm * kAtmosphere);
         status = runIn(dir, "dropletNonIdeal");
     }
     std::string console() const { return readFile(dir + "/console.log").substr(0, 3000); }
+
+private:
+    static Keys withMore(Keys keys, const Keys& more) {
+        keys.insert(keys.end(), more.begin(), more.end());
+        return keys;
+    }
 };
 
 struct PureCase {
@@ -407,7 +418,7 @@ std::vector<std::vector<std::vector<double>>> profileBlocks(const std::string& d
 // in c_p). Returns the budget's drift over the droplet's life to (D/D0)^2 = 0.5, over
 // the heat the evaporated liquid took up (its mass times its heat of vaporisation).
 double enthalpyBudgetDrift(int points) {
-    const NitrogenRun run("C3H8:0.3,N-C7H16:0.7", 10.0, 1000.0, points, 1);
+    const NitrogenRun run("C3H8:0.3,N-C7H16:0.7", 10.0, 1000.0, points, {{"nSaves", "1"}});
     EXPECT_EQ(run.status, 0) << run.console();
     const auto rows = history(run.dir);
     const auto blocks = profileBlocks(run.dir);
@@ -489,26 +500,14 @@ TEST(WellMixedDroplet, EnthalpyBudgetClosesAndImprovesWithTheGrid) {
 // the surface stays within 0.05 K of the bubble point, and the liquid flashes: its
 // evaporation rate keeps rising as the pressure falls.
 TEST(WellMixedDroplet, DepressurisedDropletBoilsAtTheBubblePoint) {
-    ExampleCopy copy(kExample, input({{"finalTime", "1.5e-5"},
-                                      {"mixtureComposition", "N2:1"},
-                                      {"initialTemperature", "800"},
-                                      {"initialPressure", "20"},
-                                      {"dPdt", "-1e11"},
-                                      {"dropletComposition", "C3H8:1,N-C7H16:0"},
-                                      {"Rd", "2e-5"},
-                                      {"adaptiveGrid", "0"},
-                                      {"moveGrid", "0"},
-                                      {"basePts", "60"},
-                                      {"Rg", "30"},
-                                      {"nThreads", "1"}}));
-    std::ofstream(copy.dir + "/initialCondition.dat") << nitrogenProfile(2e-5, 1e-3, 300.0, 800.0, 20 * kAtmosphere);
-    ASSERT_EQ(runIn(copy.dir, "dropletNonIdeal"), 0) << readFile(copy.dir + "/console.log").substr(0, 3000);
-    const std::string console = readFile(copy.dir + "/console.log");
+    const NitrogenRun run("C3H8:1,N-C7H16:0", 20.0, 800.0, 60, {{"finalTime", "1.5e-5"}, {"dPdt", "-1e11"}});
+    ASSERT_EQ(run.status, 0) << run.console();
+    const std::string console = readFile(run.dir + "/console.log");
     const std::string said = "The droplet surface reaches the bubble point and boils from t = ";
     const size_t at = console.find(said);
     ASSERT_NE(at, std::string::npos);
     const double boilingFrom = std::atof(console.c_str() + at + said.size());
-    const auto rows = history(copy.dir);
+    const auto rows = history(run.dir);
     size_t boiling = 0;
     for (size_t i = 1; i < rows.size(); ++i) {
         if (rows[i][kT] < boilingFrom * (1 - 1e-9)) {
