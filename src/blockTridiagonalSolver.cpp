@@ -340,7 +340,10 @@ int solverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, realtype
                     1, 1.0, out + i * nvar, 1);
     };
     const size_t separator = split.separator;
-#pragma omp parallel num_threads(std::min(team, 2)) if (team > 1)
+    // The whole team enters, though only two threads have a sweep to do: a smaller team
+    // would make the OpenMP run time end the threads it leaves out and start them anew
+    // at the next parallel section of the full team.
+#pragma omp parallel num_threads(team) if (team > 1)
     {
 #pragma omp for schedule(static)
         for (int sweep = 0; sweep < 2; ++sweep) {
