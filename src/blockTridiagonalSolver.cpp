@@ -1,8 +1,11 @@
 #include "blockTridiagonalSolver.h"
 
 #include <algorithm>
+#include <atomic>
+#include <initializer_list>
 #include <cmath>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <cblas.h>
@@ -193,7 +196,23 @@ struct BlockThomas {
     std::vector<double> rowScale;
     std::vector<lapack_int> pivots;  // of every diagonal block, 1-based within the block
     sunindextype lastFlag = 0;       // 1-based column of the first zero pivot, 0 if none
+    std::vector<double> inverseWork;  // the inversion's workspace, one slice per thread
+    // Each thread's products with its column share of a block in a solve: two sets, so
+    // that one step's can be written while the step before's are still being read.
+    std::vector<double> partials[2];
 };
+
+// The inversion's workspace for a block of n unknowns, of each thread (LAPACK's blocked
+// inversion runs best with about 64 columns of work space).
+size_t inverseWorkLength(size_t n) { return 64 * n; }
+
+// Teams of at least four threads solve with the explicit inverses of the factored
+// diagonal blocks, made after the elimination on all threads at once. A solve reads
+// every factor once and, on teams this size, its products are shared among the threads
+// of each sweep in column slices; the triangular solves of the LU factors would have to
+// stay on one thread and take most of the time. Smaller teams keep the LU factors: the
+// inversion would cost more than it saves.
+bool solvesWithInverses(int team) { return team >= 4; }
 
 BlockThomas* solverOf(SUNLinearSolver S) { return static_cast<BlockThomas*>(S->content); }
 
@@ -302,6 +321,15 @@ int solverSetup(SUNLinearSolver S, SUNMatrix A) {
                 failures[2] = factorDiagonal(split.separator);
             }
         }
+        if (solvesWithInverses(team) && failures[0] == 0 && failures[1] == 0 && failures[2] == 0) {
+            const lapack_int workLength = lapack_int(inverseWorkLength(nvar));
+            double* work = s->inverseWork.data() + size_t(omp_get_thread_num()) * size_t(workLength);
+#pragma omp for schedule(dynamic)
+            for (size_t i = 0; i < m.npts; ++i) {
+                lapack_int info = 0;
+                LAPACK_dgetri(&n, m.diagonal(i), &n, s->pivots.data() + i * nvar, work, &workLength, &info);
+            }
+        }
     }
     sunindextype failure = 0;
     for (sunindextype f : failures)
@@ -313,9 +341,41 @@ int solverSetup(SUNLinearSolver S, SUNMatrix A) {
     return SUNLS_SUCCESS;
 }
 
+// The threads that share the products of one point of a solve: the half of the team on
+// a sweep, or the whole team at the separator. Each takes a column share of the blocks.
+struct Group {
+    int first, members, member;
+};
+
+// A barrier for the threads of one half of the team, so that each sweep waits only for
+// its own threads and a half of one thread never waits at all. The last thread to
+// arrive opens the next phase; the others spin briefly and then yield their core, which
+// the machine may need for the thread they wait for.
+struct alignas(64) HalfBarrier {
+    std::atomic<int> arrived{0};
+    std::atomic<int> phase{0};
+
+    void wait(int members) {
+        if (members < 2) return;
+        const int current = phase.load(std::memory_order_acquire);
+        if (arrived.fetch_add(1, std::memory_order_acq_rel) == members - 1) {
+            arrived.store(0, std::memory_order_relaxed);
+            phase.store(current + 1, std::memory_order_release);
+            return;
+        }
+        for (int spins = 0; phase.load(std::memory_order_acquire) == current; ++spins)
+            if (spins > 2000) std::this_thread::yield();
+    }
+};
+
 // Forward along each sweep z_i = D'_i^-1 (b_i - L_i z_(i-1)), the separator from both
 // sides, then backward from the separator x_i = z_i - (D'_i^-1 U_i) x_(i+1), with the
-// directions mirrored in the bottom sweep. The two sweeps run side by side.
+// directions mirrored in the bottom sweep. The team splits in two halves, one per
+// sweep, that go step by step side by side. Within a group, each thread multiplies the
+// columns of its share and reads back the rows of its share from all the partial
+// products, summed in thread order; so each thread needs, and writes, only its own
+// share of a point's unknowns. With the LU factors, the group's first thread does the
+// triangular solves.
 int solverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, realtype) {
     if (!isBlockTridiagonal(A)) return SUNLS_ILL_INPUT;
     BlockThomas* s = solverOf(S);
@@ -326,47 +386,95 @@ int solverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, realtype
     if (size_t(N_VGetLength(x)) != neq || size_t(N_VGetLength(b)) != neq) return SUNLS_ILL_INPUT;
     for (size_t k = 0; k < neq; ++k) out[k] = in[k] * s->rowScale[k];
     const int team = teamOf(*s, m);
+    const bool inverses = solvesWithInverses(team);
     const Split split = splitPoints(m.npts, team);
     const size_t nvar = m.nvar;
     const lapack_int n = lapack_int(nvar), one = 1;
     const char noTranspose = 'N';
-    auto solveDiagonal = [&](size_t i) {
-        lapack_int info = 0;
-        LAPACK_dgetrs(&noTranspose, &n, &one, m.diagonal(i), &n, s->pivots.data() + i * nvar, out + i * nvar, &n, &info);
+    auto partialOf = [&](int set, int thread) { return s->partials[set].data() + size_t(thread) * nvar; };
+    // The thread's partial product of the blocks (i, j) with the unknowns of the points
+    // j of `from`, over the columns of its share.
+    auto multiply = [&](const Group& g, size_t i, std::initializer_list<size_t> from, int set) {
+        const Columns columns = share(nvar, g.member, g.members);
+        double* partial = partialOf(set, g.first + g.member);
+        std::fill(partial, partial + nvar, 0.0);
+        if (columns.count == 0) return;
+        for (size_t j : from) {
+            const double* block = m.block(i, int(long(j) - long(i))) + size_t(columns.first) * nvar;
+            cblas_dgemv(CblasColMajor, CblasNoTrans, n, columns.count, 1.0, block, n, out + j * nvar + columns.first, 1,
+                        1.0, partial, 1);
+        }
     };
-    // x_i -= block(i, j) x_j
-    auto subtract = [&](size_t i, size_t j) {
-        cblas_dgemv(CblasColMajor, CblasNoTrans, n, n, -1.0, m.block(i, int(long(j) - long(i))), n, out + j * nvar,
-                    1, 1.0, out + i * nvar, 1);
+    // The sum of the group's partials in row r, in thread order.
+    auto sumOfPartials = [&](const Group& g, int set, lapack_int r) {
+        double sum = 0.0;
+        for (int k = 0; k < g.members; ++k) sum += partialOf(set, g.first + k)[r];
+        return sum;
     };
+    // z_i = D'_i^-1 (b_i - the products of the couplings to the points `from`) on the
+    // group, whose threads meet at `meet`.
+    auto eliminate = [&](const Group& g, size_t i, std::initializer_list<size_t> from, auto&& meet) {
+        double* z = out + i * nvar;
+        const Columns mine = share(nvar, g.member, g.members);
+        if (from.size() > 0) multiply(g, i, from, 0);
+        meet();
+        if (inverses) {
+            if (from.size() > 0)
+                for (lapack_int r = mine.first; r < mine.first + mine.count; ++r) z[r] -= sumOfPartials(g, 0, r);
+            multiply(g, i, {i}, 1);
+            meet();
+            for (lapack_int r = mine.first; r < mine.first + mine.count; ++r) z[r] = sumOfPartials(g, 1, r);
+        } else {
+            if (g.member == 0) {
+                if (from.size() > 0)
+                    for (lapack_int r = 0; r < n; ++r) z[r] -= sumOfPartials(g, 0, r);
+                lapack_int info = 0;
+                LAPACK_dgetrs(&noTranspose, &n, &one, m.diagonal(i), &n, s->pivots.data() + i * nvar, z, &n, &info);
+            }
+            meet();
+        }
+    };
+    HalfBarrier halfBarriers[2];
     const size_t separator = split.separator;
-    // The whole team enters, though only two threads have a sweep to do: a smaller team
-    // would make the OpenMP run time end the threads it leaves out and start them anew
-    // at the next parallel section of the full team.
+    // The whole team enters, even when a half is one thread: a smaller team would make
+    // the OpenMP run time end the threads it leaves out and start them anew at the next
+    // parallel section of the full team.
 #pragma omp parallel num_threads(team) if (team > 1)
     {
-#pragma omp for schedule(static)
-        for (int sweep = 0; sweep < 2; ++sweep) {
-            const long direction = sweep == 0 ? 1 : -1;
-            for (size_t step = 0; step < split.sweepPoints[sweep]; ++step) {
-                const size_t i = split.point(sweep, step, m.npts);
-                if (step > 0) subtract(i, size_t(long(i) - direction));
-                solveDiagonal(i);
-            }
+        const int thread = omp_get_thread_num(), topHalf = (team + 1) / 2;
+        const int sweep = thread < topHalf ? 0 : 1;
+        const Group half = sweep == 0 ? Group{0, topHalf, thread} : Group{topHalf, team - topHalf, thread - topHalf};
+        const Group whole{0, team, thread};
+        const long direction = sweep == 0 ? 1 : -1;
+        const size_t points = split.sweepPoints[sweep];
+        auto meetHalf = [&] { halfBarriers[sweep].wait(half.members); };
+        auto meetTeam = [] {
+#pragma omp barrier
+        };
+        for (size_t step = 0; step < points; ++step) {
+            const size_t i = split.point(sweep, step, m.npts);
+            if (step == 0)
+                eliminate(half, i, {}, meetHalf);
+            else
+                eliminate(half, i, {size_t(long(i) - direction)}, meetHalf);
         }
-#pragma omp single
-        {
-            if (split.sweepPoints[0] > 0) subtract(separator, separator - 1);
-            if (split.sweepPoints[1] > 0) subtract(separator, separator + 1);
-            solveDiagonal(separator);
-        }
-#pragma omp for schedule(static)
-        for (int sweep = 0; sweep < 2; ++sweep) {
-            const long direction = sweep == 0 ? 1 : -1;
-            for (size_t step = split.sweepPoints[sweep]; step-- > 0;) {
-                const size_t i = split.point(sweep, step, m.npts);
-                subtract(i, size_t(long(i) + direction));
-            }
+        meetTeam();
+        if (split.sweepPoints[0] > 0 && split.sweepPoints[1] > 0)
+            eliminate(whole, separator, {separator - 1, separator + 1}, meetTeam);
+        else if (split.sweepPoints[0] > 0)
+            eliminate(whole, separator, {separator - 1}, meetTeam);
+        else
+            eliminate(whole, separator, {}, meetTeam);
+        meetTeam();
+        // Backward, the partial sets taking turns from step to step.
+        const Columns mine = share(nvar, half.member, half.members);
+        int set = 0;
+        for (size_t step = points; step-- > 0; set = 1 - set) {
+            const size_t i = split.point(sweep, step, m.npts);
+            multiply(half, i, {size_t(long(i) + direction)}, set);
+            meetHalf();
+            for (lapack_int r = mine.first; r < mine.first + mine.count; ++r)
+                out[i * nvar + size_t(r)] -= sumOfPartials(half, set, r);
         }
     }
     return SUNLS_SUCCESS;
@@ -406,6 +514,10 @@ SUNLinearSolver newBlockTridiagonalSolver(SUNMatrix A, SUNContext context, int t
         const BlockTridiagonal& m = *matrixOf(A);
         content->rowScale.assign(m.npts * m.nvar, 1.0);
         content->pivots.assign(m.npts * m.nvar, 0);
+        const size_t threads = size_t(content->threads);
+        if (solvesWithInverses(blockTridiagonalTeam(m.npts, m.nvar, content->threads)))
+            content->inverseWork.assign(threads * inverseWorkLength(m.nvar), 0.0);
+        for (std::vector<double>& set : content->partials) set.assign(threads * m.nvar, 0.0);
     } catch (const std::bad_alloc&) {
         solverFree(S);
         return nullptr;

@@ -35,9 +35,12 @@ double* blockTridiagonalBlock(SUNMatrix A, size_t rowPoint, size_t columnPoint);
 // to the last. With a team of several OpenMP threads (blockTridiagonalTeam), one sweep
 // runs from the first point down and one from the last point up, side by side, and the
 // two meet at the middle point; the dense products and solves of each elimination are
-// shared out in column slices, and the two triangular solves run one per sweep. The
-// elimination order differs from the one-thread one, so the solution differs from it
-// in round-off; for a given team it is the same from run to run.
+// shared out in column slices. The solve follows the same two sweeps, each on half the
+// team, which shares the block products of each step in column slices; teams of four
+// or more threads invert the factored diagonal blocks, so that no triangular solve is
+// left on one thread. The elimination order differs from the one-thread one, so the
+// solution differs from it in round-off; for a given team it is the same from run to
+// run.
 SUNLinearSolver newBlockTridiagonalSolver(SUNMatrix A, SUNContext context, int threads = 1);
 
 // The threads the solver of a matrix of npts points of nvar unknowns uses when it may
