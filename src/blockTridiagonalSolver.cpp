@@ -19,6 +19,7 @@ namespace {
 // zero).
 struct BlockTridiagonal {
     size_t npts = 0, nvar = 0;
+    int threads = 1;  // that clear the matrix
     std::vector<double> blocks;
 
     size_t blockLength() const { return nvar * nvar; }
@@ -44,9 +45,16 @@ int matrixCopy(SUNMatrix from, SUNMatrix to) {
     return SUNMAT_SUCCESS;
 }
 
+// The integrator clears the matrix before every Jacobian: on krnara158 that is tens of
+// megabytes, which one thread takes milliseconds to write.
 int matrixZero(SUNMatrix A) {
-    std::vector<double>& blocks = matrixOf(A)->blocks;
-    std::fill(blocks.begin(), blocks.end(), 0.0);
+    BlockTridiagonal& m = *matrixOf(A);
+    const long blockCount = long(3 * m.npts);
+#pragma omp parallel for schedule(static) num_threads(m.threads) if (m.threads > 1)
+    for (long k = 0; k < blockCount; ++k) {
+        double* block = m.blocks.data() + size_t(k) * m.blockLength();
+        std::fill(block, block + m.blockLength(), 0.0);
+    }
     return SUNMAT_SUCCESS;
 }
 
@@ -67,12 +75,12 @@ bool isBlockTridiagonal(SUNMatrix A) { return A && A->ops && A->ops->getid == ma
 
 // A zero matrix of the same shape.
 SUNMatrix matrixClone(SUNMatrix A) {
-    return newBlockTridiagonalMatrix(matrixOf(A)->npts, matrixOf(A)->nvar, A->sunctx);
+    return newBlockTridiagonalMatrix(matrixOf(A)->npts, matrixOf(A)->nvar, A->sunctx, matrixOf(A)->threads);
 }
 
 }  // namespace
 
-SUNMatrix newBlockTridiagonalMatrix(size_t npts, size_t nvar, SUNContext context) {
+SUNMatrix newBlockTridiagonalMatrix(size_t npts, size_t nvar, SUNContext context, int threads) {
     if (npts == 0 || nvar == 0) return nullptr;
     SUNMatrix A = SUNMatNewEmpty(context);
     if (!A) return nullptr;
@@ -88,6 +96,7 @@ SUNMatrix newBlockTridiagonalMatrix(size_t npts, size_t nvar, SUNContext context
         if (!content) throw std::bad_alloc();
         content->npts = npts;
         content->nvar = nvar;
+        content->threads = std::max(1, threads);
         content->blocks.assign(3 * npts * nvar * nvar, 0.0);
     } catch (const std::bad_alloc&) {
         matrixDestroy(A);

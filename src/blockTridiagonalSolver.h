@@ -12,7 +12,8 @@
 #include <sundials/sundials_matrix.h>
 
 // Matrix of npts x npts blocks of nvar x nvar, all zero; null when out of memory.
-SUNMatrix newBlockTridiagonalMatrix(size_t npts, size_t nvar, SUNContext context);
+// Clearing it takes `threads` OpenMP threads.
+SUNMatrix newBlockTridiagonalMatrix(size_t npts, size_t nvar, SUNContext context, int threads = 1);
 size_t blockTridiagonalPoints(SUNMatrix A);
 size_t blockTridiagonalBlockSize(SUNMatrix A);
 // The block of rows of point rowPoint and columns of point columnPoint, nvar x nvar

@@ -446,7 +446,7 @@ int runDroplet(SUNContext context) {
     fillAbsoluteTolerances(d, run.yData(), N_VGetArrayPointer_OpenMP(run.atolv));
     run.flag = IDASVtolerances(run.mem, d->relativeTolerance, run.atolv);
     // The residual of a point reads only its neighbours: a block-tridiagonal matrix.
-    run.A = newBlockTridiagonalMatrix(d->npts, d->nvar, context);
+    run.A = newBlockTridiagonalMatrix(d->npts, d->nvar, context, d->nThreads);
     run.LS = run.A ? newBlockTridiagonalSolver(run.A, context, d->nThreads) : nullptr;
     if (!run.LS) {
         std::puts("Allocation Failed!");

@@ -174,7 +174,8 @@ int fillJacobian(JacobianWorkers* jacobian, const UserDataTag* data, realtype t,
         return inc;
     };
 
-    SUNMatZero(J);
+    // The groups below write every entry of the three blocks of every column, so J is
+    // not cleared first (the integrator has done that already).
     prepareWorkers(jacobian, data);
     // The base residual, its gas evaluations kept for the groups and shared among the
     // threads.

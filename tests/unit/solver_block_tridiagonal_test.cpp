@@ -180,6 +180,27 @@ TEST(SolverBlockTridiagonal, SingularBlockIsARecoverableFailure) {
     }
 }
 
+// Clearing the matrix on several threads reaches every block.
+TEST(SolverBlockTridiagonal, ThreadedClearReachesEveryBlock) {
+    SUNContext context = nullptr;
+    SUNContext_Create(nullptr, &context);
+    for (int threads : {1, 3, 8}) {
+        const size_t npts = 7, nvar = 5;
+        SUNMatrix A = newBlockTridiagonalMatrix(npts, nvar, context, threads);
+        ASSERT_NE(A, nullptr);
+        for (size_t q = 0; q < npts; ++q)
+            for (size_t p = (q == 0 ? 0 : q - 1); p < std::min(npts, q + 2); ++p)
+                std::fill(blockTridiagonalBlock(A, q, p), blockTridiagonalBlock(A, q, p) + nvar * nvar, 1.0);
+        ASSERT_EQ(SUNMatZero(A), SUNMAT_SUCCESS);
+        for (size_t q = 0; q < npts; ++q)
+            for (size_t p = (q == 0 ? 0 : q - 1); p < std::min(npts, q + 2); ++p)
+                for (size_t k = 0; k < nvar * nvar; ++k)
+                    ASSERT_EQ(blockTridiagonalBlock(A, q, p)[k], 0.0) << threads << " threads, block " << q << ", " << p;
+        SUNMatDestroy(A);
+    }
+    SUNContext_Free(&context);
+}
+
 // Teams of one to eight threads on one to ten points: the sweeps from both ends meet at
 // point npts / 2, so their lengths run from none to five, equal or one apart. Each
 // solution matches the dense LU, and a second factorisation of the same matrix repeats

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,12 @@ TEST_P(GroupedJacobian, ThreadedColumnGroupsEqualColumnByColumnQuotients) {
     ASSERT_NE(workers, nullptr);
     SUNMatrix J = newBlockTridiagonalMatrix(npts, nvar, TestRecord::context());
     ASSERT_NE(J, nullptr);
+    // The fill does not clear the matrix first: it must write every entry of the
+    // blocks, which here hold what a factorisation could have left.
+    for (size_t q = 0; q < npts; ++q)
+        for (size_t p = (q == 0 ? 0 : q - 1); p < std::min(npts, q + 2); ++p)
+            std::fill(blockTridiagonalBlock(J, q, p), blockTridiagonalBlock(J, q, p) + nvar * nvar,
+                      std::numeric_limits<double>::quiet_NaN());
     ASSERT_EQ(fillJacobian(workers, data, 0.0, cj, h, weights.data(), record.y, record.ydot, J), 0);
 
     // Column by column on this thread, with the same increments and in full.
