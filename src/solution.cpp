@@ -13,6 +13,7 @@
 #include "UserData.h"
 #include "blockTridiagonalSolver.h"
 #include "gasEvaluations.h"
+#include "integratorVectors.h"
 #include "residue.h"
 
 int allocateSolution(unsigned long neq, int nThreads, N_Vector* y, N_Vector* ydot, N_Vector* id,
@@ -24,6 +25,7 @@ int allocateSolution(unsigned long neq, int nThreads, N_Vector* y, N_Vector* ydo
             std::puts("Allocation Failed!");
             return 1;
         }
+        useIntegratorKernels(*vectors[i]);
         N_VConst(i == 3 ? 1.0 : 0.0, *vectors[i]);
     }
     return 0;
