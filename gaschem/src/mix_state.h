@@ -12,6 +12,9 @@
 
 namespace gaschem {
 
+// Values per species and temperature range in MixState::nasa7Coeffs.
+constexpr std::size_t kNasa7Packed = 14;
+
 // One concentration factor c_k^order of a rate of progress, or one stoichiometric term.
 struct RateTerm {
     std::size_t k = 0;
@@ -125,10 +128,11 @@ struct MixState {
     std::vector<std::uint32_t> kcFactors;
 
     // NASA7 data of the species with two temperature ranges, arranged for the thermo
-    // loop: per species the common temperature, and per range 16 values: cp/R
-    // a1..a5, h/RT a2/2, a3/3, a4/4, a5/5, a6, s/R a3/2, a4/3, a5/4, a7. The other
-    // species are evaluated from the Mechanism's data.
-    std::vector<std::size_t> nasa7Species, otherThermoSpecies;
+    // loop: per species the common temperature, and per range kNasa7Packed values:
+    // cp/R a1..a5, h/RT a2/2, a3/3, a4/4, a5/5, a6, s/R a3/2, a4/3, a5/4, a7; value j
+    // of range r of species k at [(r kNasa7Packed + j) nsp + k]. The other species
+    // have zeros there and are evaluated from the Mechanism's data.
+    std::vector<std::size_t> otherThermoSpecies;
     std::vector<double> nasa7Mid, nasa7Coeffs;
 
     // --- state: temperature, density and mass fractions define it ---
