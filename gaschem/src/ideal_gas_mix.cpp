@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "composition.h"
@@ -55,15 +57,33 @@ void massToMole(MixState& s) {
 namespace {
 
 // The NASA7 polynomials of all species at once, coefficient arrays species-minor
-// (see MixState::nasa7Coeffs), so that the loop runs over species in vector lanes.
+// (see MixState::nasa7Coeffs), so that the loop runs over species in vector lanes;
+// the outputs overlap nothing (otherwise too many overlap checks stop vectorisation).
 GASCHEM_WIDE_LOOP void nasa7Thermo(const double* mid, const double* coeffs, std::size_t n, double T, double lnT,
-                                   double* cp_R, double* h_RT, double* s_R) {
+                                   double* __restrict cp_R, double* __restrict h_RT, double* __restrict s_R) {
     const double invT = 1.0 / T;
     const double* lower = coeffs;
     const double* upper = coeffs + kNasa7Packed * n;
+    std::uint64_t Tbits;
+    std::memcpy(&Tbits, &T, sizeof Tbits);
     for (std::size_t k = 0; k < n; ++k) {
-        const double* a = T > mid[k] ? upper : lower;
-        auto c = [&](std::size_t j) { return a[j * n + k]; };
+        // Both ranges are read and one is selected by a bit mask, T > mid compared as
+        // integers (positive doubles order as their bits): a blend, where choosing
+        // the pointer would be a gather and a branch would stop vectorisation.
+        const double midValue = mid[k];
+        std::uint64_t midBits;
+        std::memcpy(&midBits, &midValue, sizeof midBits);
+        const std::uint64_t high = -static_cast<std::uint64_t>(Tbits > midBits);
+        auto c = [&](std::size_t j) {
+            const double loValue = lower[j * n + k], hiValue = upper[j * n + k];
+            std::uint64_t lo, hi;
+            std::memcpy(&lo, &loValue, sizeof lo);
+            std::memcpy(&hi, &hiValue, sizeof hi);
+            const std::uint64_t bits = (hi & high) | (lo & ~high);
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        };
         cp_R[k] = c(0) + T * (c(1) + T * (c(2) + T * (c(3) + T * c(4))));
         h_RT[k] = c(0) + T * (c(5) + T * (c(6) + T * (c(7) + T * c(8)))) + c(9) * invT;
         s_R[k] = c(0) * lnT + T * (c(1) + T * (c(10) + T * (c(11) + T * c(12)))) + c(13);
@@ -93,7 +113,7 @@ void compileThermo(const Mechanism& mech, MixState& s) {
             s.otherThermoSpecies.push_back(k);
             continue;
         }
-        s.nasa7Mid[k] = th.Tbounds[1];
+        s.nasa7Mid[k] = std::max(th.Tbounds[1], 0.0);  // compared as bits with T > 0
         for (std::size_t range = 0; range < 2; ++range) {
             const auto& a = th.coeffs[range];
             const double packed[kNasa7Packed] = {a[0],     a[1],     a[2],     a[3],     a[4],     a[1] / 2, a[2] / 3,
