@@ -10,6 +10,7 @@
 #include <string>
 
 #include "exp_array.h"
+#include "log_array.h"
 #include "mechanism.h"
 #include "mix_state.h"
 
@@ -83,19 +84,49 @@ private:
     int n_ = 0;
 };
 
-// Falloff broadening factor F at reduced pressure Pr.
+// Reduced pressure Pr = k_0 [M] / k_inf of falloff reaction i, and its rate
+// constant without the broadening factor F: k_inf Pr/(1 + Pr) (falloff) or
+// k_0/(1 + Pr) (chemically activated).
+double lindemannRate(const Reaction& r, const MixState& s, std::size_t i, double& Pr) {
+    const double M = s.thirdBody[i];
+    if (r.type == ReactionType::Falloff) {
+        Pr = std::min(std::max(s.k2T[i] * M / std::max(s.kfT[i], kTiny), 0.0), kHuge);
+        return s.kfT[i] * (Pr / (1.0 + Pr));
+    }
+    Pr = std::min(std::max(s.kfT[i] * M / std::max(s.k2T[i], kTiny), 0.0), kHuge);
+    return s.kfT[i] / (1.0 + Pr);
+}
+
+// Broadening factor F of the Lindemann (1) and SRI forms at reduced pressure Pr;
+// the Troe form is evaluated for all its reactions at once (troeBroadening).
 double falloffFactor(const Reaction& r, const MixState& s, std::size_t i, double Pr) {
     if (r.falloff == FalloffForm::Lindemann) return 1.0;
     const double logPr = std::log10(std::min(std::max(Pr, kTiny), kHuge));
-    if (r.falloff == FalloffForm::Troe) {
-        const double logFcent = s.falloffT[i];
+    const double x = 1.0 / (1.0 + logPr * logPr);
+    return s.sriScaleT[i] * std::pow(s.sriBaseT[i], x);
+}
+
+// Troe broadening (Gilbert, Luther & Troe 1983) of all Troe reactions, whose rate
+// constants hold the Lindemann form and their reduced pressures troePr:
+// log10 F = log10 Fcent / (1 + f1^2), f1 = (log10 Pr + c) / (n - 0.14 (log10 Pr + c)),
+// c = -0.4 - 0.67 log10 Fcent, n = 0.75 - 1.27 log10 Fcent. The log10 and the 10^x
+// run over arrays.
+void troeBroadening(MixState& s) {
+    const std::size_t nt = s.troeRxn.size();
+    double* Pr = s.troeState.data();
+    double* logPr = Pr + nt;
+    double* exponent = logPr + nt;
+    double* F = exponent + nt;
+    log10Array(Pr, logPr, nt);
+    for (std::size_t j = 0; j < nt; ++j) {
+        const double logFcent = s.troeLogFcent[j];
         const double c = -0.4 - 0.67 * logFcent;
         const double n = 0.75 - 1.27 * logFcent;
-        const double f1 = (logPr + c) / (n - 0.14 * (logPr + c));
-        return std::exp(kLn10 * logFcent / (1.0 + f1 * f1));  // 10^x, cheaper than pow
+        const double f1 = (logPr[j] + c) / (n - 0.14 * (logPr[j] + c));
+        exponent[j] = kLn10 * logFcent / (1.0 + f1 * f1);  // F = 10^x
     }
-    const double x = 1.0 / (1.0 + logPr * logPr);
-    return s.sriScaleT[i] * std::pow(s.falloffT[i], x);
+    expArray(exponent, F, nt);
+    for (std::size_t j = 0; j < nt; ++j) s.kf[s.troeRxn[j]] *= F[j];
 }
 
 double arrheniusAt(const ArrheniusRef& a, const MixState& s) { return a.A * s.arrhenius.value[a.slot]; }
@@ -201,7 +232,7 @@ void rateConstantsT(const Mechanism& mech, MixState& s, bool plainKcFactors) {
         s.k2T[i] = arrheniusAt(s.rxn[i].second, s);
         const auto& p = r.falloffParams;
         if (r.falloff == FalloffForm::SRI) {
-            s.falloffT[i] = p[0] * std::exp(-p[1] / T) + expDecay(T, p[2]);
+            s.sriBaseT[i] = p[0] * std::exp(-p[1] / T) + expDecay(T, p[2]);
             s.sriScaleT[i] = p.size() > 3 ? p[3] * std::pow(T, p[4]) : 1.0;
         }
     }
@@ -216,13 +247,15 @@ void rateConstantsT(const Mechanism& mech, MixState& s, bool plainKcFactors) {
         troe[3 * j + 1] = p[2] == 0.0 ? -inf : -T / p[2];
         troe[3 * j + 2] = p.size() > 3 ? -p[3] / T : -inf;
     }
-    expArray(troe, troe + 3 * s.troeRxn.size(), 3 * s.troeRxn.size());
-    troe += 3 * s.troeRxn.size();
-    for (std::size_t j = 0; j < s.troeRxn.size(); ++j) {
+    const std::size_t nt = s.troeRxn.size();
+    expArray(troe, troe + 3 * nt, 3 * nt);
+    // Fcent in place of the exponents, which are done with.
+    for (std::size_t j = 0; j < nt; ++j) {
         const double A = mech.reactions[s.troeRxn[j]].falloffParams[0];
-        const double Fcent = (1.0 - A) * troe[3 * j] + A * troe[3 * j + 1] + troe[3 * j + 2];
-        s.falloffT[s.troeRxn[j]] = std::log10(std::max(Fcent, kTiny));
+        const double* terms = troe + 3 * nt + 3 * j;
+        troe[j] = std::max((1.0 - A) * terms[0] + A * terms[1] + terms[2], kTiny);
     }
+    log10Array(troe, s.troeLogFcent.data(), nt);
     for (std::size_t i : s.plogRxn) {
         const CompiledReaction& c = s.rxn[i];
         for (std::size_t level = 0; level < c.plogLnP.size(); ++level) {
@@ -345,19 +378,19 @@ void updateRates(const Mechanism& mech, MixState& s) {
         s.thirdBody[i] = M;
     }
     for (std::size_t i : s.threeBodyRxn) s.kf[i] = s.kfT[i] * s.thirdBody[i];
-    for (std::size_t i : s.falloffRxn) {
+    for (std::size_t i : s.otherFalloffRxn) {
         const Reaction& r = mech.reactions[i];
-        const double M = s.thirdBody[i];
-        if (r.type == ReactionType::Falloff) {
-            // kf = k_inf Pr/(1 + Pr) F with Pr = k_0 [M] / k_inf
-            const double Pr = std::min(std::max(s.k2T[i] * M / std::max(s.kfT[i], kTiny), 0.0), kHuge);
-            s.kf[i] = s.kfT[i] * (Pr / (1.0 + Pr)) * falloffFactor(r, s, i, Pr);
-        } else {
-            // kf = k_0 F/(1 + Pr) with Pr = k_0 [M] / k_inf
-            const double Pr = std::min(std::max(s.kfT[i] * M / std::max(s.k2T[i], kTiny), 0.0), kHuge);
-            s.kf[i] = s.kfT[i] / (1.0 + Pr) * falloffFactor(r, s, i, Pr);
-        }
+        double Pr;
+        const double k = lindemannRate(r, s, i, Pr);
+        s.kf[i] = k * falloffFactor(r, s, i, Pr);
     }
+    for (std::size_t j = 0; j < s.troeRxn.size(); ++j) {
+        const std::size_t i = s.troeRxn[j];
+        double Pr;
+        s.kf[i] = lindemannRate(mech.reactions[i], s, i, Pr);
+        s.troeState[j] = std::max(Pr, kTiny);  // Pr <= kHuge already
+    }
+    troeBroadening(s);
     if (!s.plogRxn.empty()) {
         const double lnP = std::log(P);
         for (std::size_t i : s.plogRxn) s.kf[i] = plogRate(s.rxn[i], s, lnP);
@@ -494,6 +527,7 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
     s.threeBodyRxn.clear();
     s.falloffRxn.clear();
     s.troeRxn.clear();
+    s.otherFalloffRxn.clear();
     s.plogRxn.clear();
     s.chebRxn.clear();
     s.explicitReverseRxn.clear();
@@ -556,7 +590,7 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
                 s.rateRef[i] = s.arrhenius.add(r.rate);
                 c.second = s.arrhenius.add(r.type == ReactionType::Falloff ? r.low : r.high);
                 s.falloffRxn.push_back(i);
-                if (r.falloff == FalloffForm::Troe) s.troeRxn.push_back(i);
+                (r.falloff == FalloffForm::Troe ? s.troeRxn : s.otherFalloffRxn).push_back(i);
                 s.thirdBodyRxn.push_back(i);
                 break;
             case ReactionType::Plog:
@@ -611,9 +645,11 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
 
     s.kfT.assign(s.nrxn, 0.0);
     s.k2T.assign(s.nrxn, 0.0);
-    s.falloffT.assign(s.nrxn, 0.0);
+    s.sriBaseT.assign(s.nrxn, 0.0);
     s.sriScaleT.assign(s.nrxn, 1.0);
     s.troeExp.assign(6 * s.troeRxn.size(), 0.0);
+    s.troeLogFcent.assign(s.troeRxn.size(), 0.0);
+    s.troeState.assign(4 * s.troeRxn.size(), 0.0);
     s.expG.assign(kcZeroFactor(K) + 1, 1.0);
     s.expG[kcZeroFactor(K)] = 0.0;
     s.expGExponent.assign(s.expG.size(), 0);

@@ -117,6 +117,7 @@ struct MixState {
     std::vector<std::size_t> threeBodyRxn;   // ThreeBody
     std::vector<std::size_t> falloffRxn;     // Falloff, ChemicallyActivated
     std::vector<std::size_t> troeRxn;        // those of them with the Troe form
+    std::vector<std::size_t> otherFalloffRxn;  // and those with the Lindemann or SRI form
     std::vector<std::size_t> plogRxn, chebRxn, explicitReverseRxn;
     std::vector<std::size_t> stateDependentRxn;  // rate constants that depend on more than T
     std::vector<ArrheniusRef> rateRef;       // Reaction::rate of every reaction
@@ -148,9 +149,10 @@ struct MixState {
     double kineticsT = -1.0;
     std::vector<double> kfT;      // rate of third-body reactions: k (ThreeBody), k_inf (falloff), k_0 (activated)
     std::vector<double> k2T;      // the other limit of falloff / activated reactions
-    std::vector<double> falloffT; // Troe: log10 Fcent; SRI: a exp(-b/T) + exp(-T/c)
+    std::vector<double> sriBaseT; // SRI: a exp(-b/T) + exp(-T/c)
     std::vector<double> sriScaleT;  // SRI: d T^e
-    std::vector<double> troeExp;  // Troe: the exponents of Fcent's three terms, then their exps
+    std::vector<double> troeExp;  // Troe: the exponents of Fcent's three terms (then Fcent), their exps
+    std::vector<double> troeLogFcent;  // Troe: log10 Fcent, in the order of troeRxn
     // exp(g_k/RT) (nsp), exp(-g_k/RT) (nsp), 1, (RT/P0)^n for n = -kMaxDeltaNu ... kMaxDeltaNu, 0,
     // as values or as mantissa (expG) times 2^expGExponent
     std::vector<double> expG;
@@ -166,6 +168,7 @@ struct MixState {
     std::uint64_t ratesVersion = 0, directionsVersion = 0;
     std::vector<double> conc;     // nsp concentrations, then the constant 1
     std::vector<double> thirdBody;  // [M] of third-body and falloff reactions
+    std::vector<double> troeState;  // Troe, in the order of troeRxn: Pr, log10 Pr, log10 F, F
     // Rate constants; those of elementary reactions are set with the temperature terms.
     std::vector<double> kf, kr;
     std::vector<double> q;        // net rates of progress, then their negatives
