@@ -146,22 +146,22 @@ double lnEquilibriumConstant(const MixState& s, std::size_t i, double lnStd) {
 // whether they are plain values instead.
 bool equilibriumFactors(MixState& s) {
     const std::size_t K = s.nsp;
-    double* G = s.expG.data();
-    std::int64_t* E = s.expGExponent.data();
+    double* G = s.expG.data() + kExpGSpecies;
+    std::int64_t* E = s.expGExponent.data() + kExpGSpecies;
     const double RT_P0 = GasConstant * s.T / OneAtm;
     double maxAbsG = 0.0;
     for (std::size_t k = 0; k < K; ++k) maxAbsG = std::max(maxAbsG, std::fabs(s.g_RT[k]));
     // Factors as plain values need every partial product of a reaction to stay a
     // normal double (exp(-708) and up); the products are then the same, bit for
     // bit, as those of mantissas scaled afterwards, since scaling by 2^n is exact.
-    const bool plainValues = (kKcFactors - 1) * maxAbsG + kMaxDeltaNu * std::fabs(std::log(RT_P0)) < 700.0;
+    const bool plainValues = kKcSpeciesFactors * maxAbsG + kMaxDeltaNu * std::fabs(std::log(RT_P0)) < 700.0;
     if (plainValues) expArray(s.g_RT.data(), G, K);
     else expArraySplit(s.g_RT.data(), G, E, K);
     for (std::size_t k = 0; k < K; ++k) {
         G[K + k] = 1.0 / G[k];
         E[K + k] = -E[k];
     }
-    double* powers = G + 2 * K + 1 + kMaxDeltaNu;
+    double* powers = s.expG.data() + kExpGPowers;
     for (int n = 1; n <= kMaxDeltaNu; ++n) {
         powers[n] = powers[n - 1] * RT_P0;
         powers[-n] = powers[-n + 1] / RT_P0;
@@ -169,20 +169,30 @@ bool equilibriumFactors(MixState& s) {
     return plainValues;
 }
 
-// kf = A T^b exp(-Ea/RT), 1/Kc as the product of its kKcFactors factors in expG
-// (with their binary exponents in expGExponent when withExponents) and kr = kf/Kc,
-// of every reaction in one pass. Reactions whose reverse rate does not come from
-// the product have the factor 0, which leaves 1/Kc = 0. Returns how many reactions
-// it listed in kcFallback, those whose 1/Kc lies beyond the cap exp(690) or below
-// exp(-690), to be taken from ln Kc.
+// kf = A T^b exp(-Ea/RT), 1/Kc as the product of its factors in expG (with their
+// binary exponents in expGExponent when withExponents) and kr = kf/Kc, of every
+// reaction in one pass. Reactions whose reverse rate does not come from the product
+// have the factor 0, which leaves 1/Kc = 0. Returns how many reactions it listed in
+// kcFallback, those whose 1/Kc lies beyond the cap exp(690) or below exp(-690), to
+// be taken from ln Kc.
 template <bool withExponents>
 std::size_t rateConstantsAndKc(MixState& s) {
     const double* G = s.expG.data();
     const std::int64_t* E = s.expGExponent.data();
     const double maxInvKc = std::exp(kMaxExp), minInvKc = std::exp(-kMaxExp);
-    const std::uint32_t* f = s.kcFactors.data();
+    const std::uint64_t* packed = s.kcFactors.data();
+    const ArrheniusRef* rate = s.rateRef.data();
+    const double* arrhenius = s.arrhenius.value.data();
+    double* kf = s.kf.data();
+    double* invKc = s.invKc.data();
+    double* kr = s.kr.data();
+    std::size_t* fallback = s.kcFallback.data();
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kKcIndexBits) - 1;
     std::size_t nFallback = 0;
-    for (std::size_t i = 0; i < s.nrxn; ++i, f += kKcFactors) {
+    for (std::size_t i = 0, n = s.nrxn; i < n; ++i) {
+        const std::uint64_t p = packed[i];
+        const std::size_t f[5] = {p & kMask, (p >> kKcIndexBits) & kMask, (p >> 2 * kKcIndexBits) & kMask,
+                                  (p >> 3 * kKcIndexBits) & kMask, p >> 56};
         double v = (G[f[0]] * G[f[1]]) * (G[f[2]] * G[f[3]]) * G[f[4]];
         bool inRange = true;
         if (withExponents) {
@@ -194,13 +204,13 @@ std::size_t rateConstantsAndKc(MixState& s) {
             v *= scale;
             inRange = e == clamped;
         }
-        const double k = arrheniusAt(s.rateRef[i], s);
-        s.kf[i] = k;
-        s.invKc[i] = v;
-        s.kr[i] = k * v;
+        const double k = rate[i].A * arrhenius[rate[i].slot];
+        kf[i] = k;
+        invKc[i] = v;
+        kr[i] = k * v;
         // Recorded without a branch: which reactions need ln Kc varies with T. A
         // product of factors of a reaction is never 0: only the factor 0 gives it.
-        s.kcFallback[nFallback] = i;
+        fallback[nFallback] = i;
         nFallback += !(inRange && v <= maxInvKc && (v >= minInvKc || v == 0.0));
     }
     return nFallback;
@@ -488,29 +498,32 @@ void addCompact(CompactProducts& compact, const FlatTerms& list, std::size_t i, 
     if (used && !fits) compact.general.push_back(i);
 }
 
-// 1/Kc of reaction i as kKcFactors indices into expG, when its stoichiometry is
-// integer and small.
+// 1/Kc of reaction i as a packed word of places in expG (see kKcIndexBits), when
+// its stoichiometry is integer and small and its species' places fit the bits.
 bool addKcFactors(MixState& s, std::size_t i) {
     const double deltaNu = s.rxn[i].deltaNu;
     if (deltaNu != std::floor(deltaNu) || std::fabs(deltaNu) > kMaxDeltaNu) return false;
-    std::vector<std::uint32_t> factors;
+    if (kExpGSpecies + 2 * s.nsp > (std::size_t{1} << kKcIndexBits)) return false;
+    std::vector<std::uint64_t> factors;
     for (const RateTerm* t = s.net.begin(i); t != s.net.end(i); ++t) {
         if (t->order != std::floor(t->order)) return false;
-        const std::size_t index = t->order > 0.0 ? t->k : s.nsp + t->k;
-        for (int n = 0; n < static_cast<int>(std::fabs(t->order)) && factors.size() <= kKcFactors; ++n)
-            factors.push_back(static_cast<std::uint32_t>(index));
+        const std::size_t index = kExpGSpecies + (t->order > 0.0 ? t->k : s.nsp + t->k);
+        for (int n = 0; n < static_cast<int>(std::fabs(t->order)) && factors.size() <= kKcSpeciesFactors; ++n)
+            factors.push_back(index);
     }
-    if (factors.size() >= kKcFactors) return false;
-    factors.resize(kKcFactors - 1, static_cast<std::uint32_t>(2 * s.nsp));
-    factors.push_back(static_cast<std::uint32_t>(2 * s.nsp + 1 + kMaxDeltaNu + static_cast<int>(deltaNu)));
-    s.kcFactors.insert(s.kcFactors.end(), factors.begin(), factors.end());
+    if (factors.size() > kKcSpeciesFactors) return false;
+    factors.resize(kKcSpeciesFactors, kExpGOne);
+    std::uint64_t packed = static_cast<std::uint64_t>(kExpGPowers + static_cast<int>(deltaNu)) << 56;
+    for (std::size_t j = 0; j < kKcSpeciesFactors; ++j) packed |= factors[j] << (j * kKcIndexBits);
+    s.kcFactors.push_back(packed);
     return true;
 }
 
 // 1/Kc = 0 for the reactions whose reverse rate does not come from the product.
 void addZeroKcFactors(MixState& s) {
-    s.kcFactors.push_back(static_cast<std::uint32_t>(kcZeroFactor(s.nsp)));
-    s.kcFactors.insert(s.kcFactors.end(), kKcFactors - 1, static_cast<std::uint32_t>(2 * s.nsp));
+    std::uint64_t packed = static_cast<std::uint64_t>(kExpGZero) << 56;
+    for (std::size_t j = 0; j < kKcSpeciesFactors; ++j) packed |= std::uint64_t{kExpGOne} << (j * kKcIndexBits);
+    s.kcFactors.push_back(packed);
 }
 
 }  // namespace
@@ -620,7 +633,7 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
         } else if (r.reversible && !addKcFactors(s, i)) {
             s.kcByExpRxn.push_back(i);
         }
-        if (s.kcFactors.size() < kKcFactors * (i + 1)) addZeroKcFactors(s);
+        if (s.kcFactors.size() < i + 1) addZeroKcFactors(s);
     }
 
     // Species-major copy of the net stoichiometry, reactions in increasing order.
@@ -650,8 +663,8 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
     s.troeExp.assign(6 * s.troeRxn.size(), 0.0);
     s.troeLogFcent.assign(s.troeRxn.size(), 0.0);
     s.troeState.assign(4 * s.troeRxn.size(), 0.0);
-    s.expG.assign(kcZeroFactor(K) + 1, 1.0);
-    s.expG[kcZeroFactor(K)] = 0.0;
+    s.expG.assign(kExpGSpecies + 2 * K, 1.0);
+    s.expG[kExpGZero] = 0.0;
     s.expGExponent.assign(s.expG.size(), 0);
     s.kcFallback.assign(s.nrxn + 1, 0);
     s.invKc.assign(s.nrxn, 0.0);

@@ -73,12 +73,18 @@ struct SpeciesTerms {
     std::vector<double> otherNu;
 };
 
-// 1/Kc as a product (MixState::kcFactors): four species factors and a power
-// (RT/P0)^n, |n| <= kMaxDeltaNu.
-constexpr std::size_t kKcFactors = 5;
+// 1/Kc as a product of factors in MixState::expG: kKcSpeciesFactors species
+// factors and a power (RT/P0)^n, |n| <= kMaxDeltaNu. The five places of a reaction
+// are packed in one word (MixState::kcFactors), kKcIndexBits bits per species
+// factor from the lowest bits up and the power's place in the top byte, so that
+// the rate loop reads one index word instead of five.
+constexpr std::size_t kKcSpeciesFactors = 4;
 constexpr int kMaxDeltaNu = 3;
-// The place of the factor 0 in MixState::expG, after the powers.
-constexpr std::size_t kcZeroFactor(std::size_t nsp) { return 2 * nsp + 2 * kMaxDeltaNu + 2; }
+constexpr unsigned kKcIndexBits = 14;
+// Places in MixState::expG: the factor 1, the factor 0, the powers (n = 0 here),
+// then the species' factors.
+constexpr std::size_t kExpGOne = 0, kExpGZero = 1, kExpGPowers = 2 + kMaxDeltaNu;
+constexpr std::size_t kExpGSpecies = 3 + 2 * kMaxDeltaNu;
 
 // Reaction data beyond the stoichiometry, arranged for the rate loops.
 struct CompiledReaction {
@@ -122,11 +128,11 @@ struct MixState {
     std::vector<std::size_t> stateDependentRxn;  // rate constants that depend on more than T
     std::vector<ArrheniusRef> rateRef;       // Reaction::rate of every reaction
     // Reverse rates from Kc. With integer stoichiometry 1/Kc is a product: the
-    // species' exp(+-g_k/RT) and a power of RT/P0, kKcFactors indices into expG per
-    // reaction; the reactions of kcByExpRxn take it from ln Kc, and those with
+    // species' exp(+-g_k/RT) and a power of RT/P0, one packed word of places in expG
+    // per reaction; the reactions of kcByExpRxn take it from ln Kc, and those with
     // the factor 0 have no reverse rate from Kc.
     std::vector<std::size_t> kcByExpRxn;
-    std::vector<std::uint32_t> kcFactors;
+    std::vector<std::uint64_t> kcFactors;
 
     // NASA7 data of the species with two temperature ranges, arranged for the thermo
     // loop: per species the common temperature, and per range kNasa7Packed values:
@@ -153,8 +159,8 @@ struct MixState {
     std::vector<double> sriScaleT;  // SRI: d T^e
     std::vector<double> troeExp;  // Troe: the exponents of Fcent's three terms (then Fcent), their exps
     std::vector<double> troeLogFcent;  // Troe: log10 Fcent, in the order of troeRxn
-    // exp(g_k/RT) (nsp), exp(-g_k/RT) (nsp), 1, (RT/P0)^n for n = -kMaxDeltaNu ... kMaxDeltaNu, 0,
-    // as values or as mantissa (expG) times 2^expGExponent
+    // 1, 0, (RT/P0)^n for n = -kMaxDeltaNu ... kMaxDeltaNu, exp(g_k/RT) (nsp), exp(-g_k/RT) (nsp),
+    // the species' factors as values or as mantissa (expG) times 2^expGExponent
     std::vector<double> expG;
     std::vector<std::int64_t> expGExponent;
     std::vector<std::size_t> kcFallback;  // scratch: reactions whose 1/Kc comes from ln Kc
