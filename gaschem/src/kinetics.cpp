@@ -336,16 +336,26 @@ std::uint64_t nonFinite(double x) {
 template <bool directions>
 void ratesOfProgress(MixState& s) {
     const double* c = s.conc.data();
-    const std::uint32_t* fwd = s.forwardCompact.index.data();
-    const std::uint32_t* rev = s.reverseCompact.index.data();
-    for (std::size_t i = 0; i < s.nrxn; ++i, fwd += kCompactFactors, rev += kCompactFactors) {
-        const double qf = s.kf[i] * (c[fwd[0]] * c[fwd[1]] * c[fwd[2]]);
-        const double qr = s.kr[i] * (c[rev[0]] * c[rev[1]] * c[rev[2]]);
-        s.q[i] = qf - qr;
-        s.q[s.nrxn + i] = qr - qf;
+    const std::uint64_t* fwd = s.forwardCompact.index.data();
+    const std::uint64_t* rev = s.reverseCompact.index.data();
+    const double* kf = s.kf.data();
+    const double* kr = s.kr.data();
+    const std::size_t n = s.nrxn;
+    double* q = s.q.data();
+    double* qfOut = s.qf.data();
+    double* qrOut = s.qr.data();
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kCompactIndexBits) - 1;
+    auto compactProduct = [&](std::uint64_t p) {
+        return c[p & kMask] * c[(p >> kCompactIndexBits) & kMask] * c[p >> 2 * kCompactIndexBits];
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const double qf = kf[i] * compactProduct(fwd[i]);
+        const double qr = kr[i] * compactProduct(rev[i]);
+        q[i] = qf - qr;
+        q[n + i] = qr - qf;
         if (directions) {
-            s.qf[i] = qf;
-            s.qr[i] = qr;
+            qfOut[i] = qf;
+            qrOut[i] = qr;
         }
     }
     for (const std::vector<std::size_t>* general : {&s.forwardCompact.general, &s.reverseCompact.general}) {
@@ -372,7 +382,9 @@ void updateRates(const Mechanism& mech, MixState& s) {
     if (s.ratesVersion == s.version) return;
     updateKineticsT(mech, s);
     const std::size_t K = s.nsp;
-    for (std::size_t k = 0; k < K; ++k) s.conc[k] = s.density * s.Y[k] * s.invMw[k];
+    const double density = s.density;
+    double* conc = s.conc.data();
+    for (std::size_t k = 0; k < K; ++k) conc[k] = density * s.Y[k] * s.invMw[k];
     const double ctot = s.density / s.meanMW;  // sum of conc, also for mass fractions that do not sum to 1
     const double P = s.density * GasConstant * s.T / s.meanMW;
 
@@ -479,22 +491,19 @@ ArrheniusRef ArrheniusFactors::add(const Arrhenius& a) {
 
 namespace {
 
-// Three indices into the concentrations (nsp: the constant 1) for a unit-order list
-// of at most three factors; false when the list needs the general product.
-bool compactFactors(const FlatTerms& list, std::size_t i, std::size_t nsp, std::uint32_t* index) {
-    for (std::size_t n = 0; n < kCompactFactors; ++n) index[n] = static_cast<std::uint32_t>(nsp);
-    if (!list.unitOrders[i] || list.end(i) - list.begin(i) > static_cast<std::ptrdiff_t>(kCompactFactors))
-        return false;
-    std::size_t n = 0;
-    for (const RateTerm* t = list.begin(i); t != list.end(i); ++t) index[n++] = static_cast<std::uint32_t>(t->k);
-    return true;
-}
-
+// Up to three concentration factors of a unit-order list as indices packed in one
+// word (nsp: the constant 1 in unused places); a list that does not fit, or all when
+// the species outnumber the bits, goes to the general product instead.
 void addCompact(CompactProducts& compact, const FlatTerms& list, std::size_t i, std::size_t nsp, bool used) {
-    std::uint32_t index[kCompactFactors];
-    const bool fits = compactFactors(list, i, nsp, index);
-    if (!used) std::fill(index, index + kCompactFactors, static_cast<std::uint32_t>(nsp));
-    compact.index.insert(compact.index.end(), index, index + kCompactFactors);
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kCompactIndexBits) - 1;
+    const bool fits = list.unitOrders[i] && list.end(i) - list.begin(i) <= static_cast<std::ptrdiff_t>(kCompactFactors) &&
+                      nsp <= kMask;
+    std::uint64_t index[kCompactFactors] = {nsp, nsp, nsp};
+    std::size_t n = 0;
+    for (const RateTerm* t = list.begin(i); used && fits && t != list.end(i); ++t) index[n++] = t->k;
+    std::uint64_t packed = 0;
+    for (std::size_t j = 0; j < kCompactFactors; ++j) packed |= (index[j] & kMask) << (j * kCompactIndexBits);
+    compact.index.push_back(packed);
     if (used && !fits) compact.general.push_back(i);
 }
 

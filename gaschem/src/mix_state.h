@@ -54,11 +54,15 @@ struct ArrheniusFactors {
 
 // Concentration products of one direction of every reaction, kept as three species
 // indices per reaction so that the product is a branch-free gather; unused places
-// point at the constant 1 that follows the concentrations. Reactions that need more
-// factors or real orders are listed in `general` and use the FlatTerms.
+// point at the constant 1 that follows the concentrations. The three indices are
+// packed in one word, kCompactIndexBits bits each from the lowest bits up, so that
+// the rate loop reads one index word instead of three. Reactions that need more
+// factors or real orders, or all when the species outnumber the bits, are listed in
+// `general` and use the FlatTerms.
 constexpr std::size_t kCompactFactors = 3;
+constexpr unsigned kCompactIndexBits = 21;
 struct CompactProducts {
-    std::vector<std::uint32_t> index;  // kCompactFactors per reaction
+    std::vector<std::uint64_t> index;  // one word per reaction
     std::vector<std::size_t> general;
 };
 
