@@ -169,24 +169,28 @@ bool equilibriumFactors(MixState& s) {
     return plainValues;
 }
 
+// Whether 1/Kc from the product of factors can stand: within the cap exp(690) and
+// above exp(-690), or 0 (the factor 0: no reverse rate from Kc; a product of the
+// species' factors is never 0). False for NaN.
+const double kMaxInvKc = std::exp(kMaxExp), kMinInvKc = std::exp(-kMaxExp);
+bool invKcInRange(double v) { return (v <= kMaxInvKc) & ((v >= kMinInvKc) | (v == 0.0)); }
+
 // kf = A T^b exp(-Ea/RT), 1/Kc as the product of its factors in expG (with their
-// binary exponents in expGExponent when withExponents) and kr = kf/Kc, of every
-// reaction in one pass. Reactions whose reverse rate does not come from the product
-// have the factor 0, which leaves 1/Kc = 0. Returns how many reactions it listed in
-// kcFallback, those whose 1/Kc lies beyond the cap exp(690) or below exp(-690), to
-// be taken from ln Kc.
+// binary exponents in expGExponent when withExponents; NaN where they leave the
+// range of the scale) and kr = kf/Kc, of every reaction in one pass. Reactions
+// whose reverse rate does not come from the product have the factor 0, which leaves
+// 1/Kc = 0. Returns how many reactions have a 1/Kc that is not invKcInRange, to be
+// taken from ln Kc.
 template <bool withExponents>
 std::size_t rateConstantsAndKc(MixState& s) {
     const double* G = s.expG.data();
     const std::int64_t* E = s.expGExponent.data();
-    const double maxInvKc = std::exp(kMaxExp), minInvKc = std::exp(-kMaxExp);
     const std::uint64_t* packed = s.kcFactors.data();
     const ArrheniusRef* rate = s.rateRef.data();
     const double* arrhenius = s.arrhenius.value.data();
     double* kf = s.kf.data();
     double* invKc = s.invKc.data();
     double* kr = s.kr.data();
-    std::size_t* fallback = s.kcFallback.data();
     constexpr std::uint64_t kMask = (std::uint64_t{1} << kKcIndexBits) - 1;
     std::size_t nFallback = 0;
     for (std::size_t i = 0, n = s.nrxn; i < n; ++i) {
@@ -194,24 +198,20 @@ std::size_t rateConstantsAndKc(MixState& s) {
         const std::size_t f[5] = {p & kMask, (p >> kKcIndexBits) & kMask, (p >> 2 * kKcIndexBits) & kMask,
                                   (p >> 3 * kKcIndexBits) & kMask, p >> 56};
         double v = (G[f[0]] * G[f[1]]) * (G[f[2]] * G[f[3]]) * G[f[4]];
-        bool inRange = true;
         if (withExponents) {
             const std::int64_t e = E[f[0]] + E[f[1]] + E[f[2]] + E[f[3]];
             const std::int64_t clamped = std::min<std::int64_t>(std::max<std::int64_t>(e, -1000), 1000);
             const std::uint64_t scaleBits = static_cast<std::uint64_t>(clamped + 1023) << 52;
             double scale;
             std::memcpy(&scale, &scaleBits, sizeof scale);
-            v *= scale;
-            inRange = e == clamped;
+            v = e == clamped ? v * scale : std::numeric_limits<double>::quiet_NaN();
         }
         const double k = rate[i].A * arrhenius[rate[i].slot];
         kf[i] = k;
         invKc[i] = v;
         kr[i] = k * v;
-        // Recorded without a branch: which reactions need ln Kc varies with T. A
-        // product of factors of a reaction is never 0: only the factor 0 gives it.
-        fallback[nFallback] = i;
-        nFallback += !(inRange && v <= maxInvKc && (v >= minInvKc || v == 0.0));
+        // Counted without a branch: which reactions need ln Kc varies with T.
+        nFallback += !invKcInRange(v);
     }
     return nFallback;
 }
@@ -234,7 +234,9 @@ void rateConstantsT(const Mechanism& mech, MixState& s, bool plainKcFactors) {
         s.invKc[i] = std::exp(std::min(-lnEquilibriumConstant(s, i, lnStd), kMaxExp));
         s.kr[i] = s.kf[i] * s.invKc[i];
     };
-    for (std::size_t j = 0; j < nFallback; ++j) fromLnKc(s.kcFallback[j]);
+    for (std::size_t i = 0; nFallback > 0 && i < s.nrxn; ++i) {
+        if (!invKcInRange(s.invKc[i])) fromLnKc(i);
+    }
     for (std::size_t i : s.kcByExpRxn) fromLnKc(i);
     for (std::size_t i : s.thirdBodyRxn) s.kfT[i] = s.kf[i];
     for (std::size_t i : s.falloffRxn) {
@@ -675,7 +677,6 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
     s.expG.assign(kExpGSpecies + 2 * K, 1.0);
     s.expG[kExpGZero] = 0.0;
     s.expGExponent.assign(s.expG.size(), 0);
-    s.kcFallback.assign(s.nrxn + 1, 0);
     s.invKc.assign(s.nrxn, 0.0);
     s.krT.assign(s.nrxn, 0.0);
     s.plogK.assign(plogLevels, 0.0);

@@ -167,7 +167,6 @@ struct MixState {
     // the species' factors as values or as mantissa (expG) times 2^expGExponent
     std::vector<double> expG;
     std::vector<std::int64_t> expGExponent;
-    std::vector<std::size_t> kcFallback;  // scratch: reactions whose 1/Kc comes from ln Kc
     std::vector<double> invKc;    // 1/Kc (concentration units), capped at exp(690);
                                   // 0 where the reverse rate does not come from Kc
     std::vector<double> krT;      // explicit reverse rates
