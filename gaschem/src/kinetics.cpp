@@ -13,6 +13,7 @@
 #include "log_array.h"
 #include "mechanism.h"
 #include "mix_state.h"
+#include "wide_loop.h"
 
 namespace gaschem {
 namespace {
@@ -175,6 +176,13 @@ bool equilibriumFactors(MixState& s) {
 const double kMaxInvKc = std::exp(kMaxExp), kMinInvKc = std::exp(-kMaxExp);
 bool invKcInRange(double v) { return (v <= kMaxInvKc) & ((v >= kMinInvKc) | (v == 0.0)); }
 
+// How many of the n values of 1/Kc are not invKcInRange.
+GASCHEM_WIDE_LOOP std::size_t countOutOfRange(const double* invKc, std::size_t n) {
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) count += !invKcInRange(invKc[i]);
+    return count;
+}
+
 // kf = A T^b exp(-Ea/RT), 1/Kc as the product of its factors in expG (with their
 // binary exponents in expGExponent when withExponents; NaN where they leave the
 // range of the scale) and kr = kf/Kc, of every reaction in one pass. Reactions
@@ -192,7 +200,6 @@ std::size_t rateConstantsAndKc(MixState& s) {
     double* invKc = s.invKc.data();
     double* kr = s.kr.data();
     constexpr std::uint64_t kMask = (std::uint64_t{1} << kKcIndexBits) - 1;
-    std::size_t nFallback = 0;
     for (std::size_t i = 0, n = s.nrxn; i < n; ++i) {
         const std::uint64_t p = packed[i];
         const std::size_t f[5] = {p & kMask, (p >> kKcIndexBits) & kMask, (p >> 2 * kKcIndexBits) & kMask,
@@ -210,10 +217,9 @@ std::size_t rateConstantsAndKc(MixState& s) {
         kf[i] = k;
         invKc[i] = v;
         kr[i] = k * v;
-        // Counted without a branch: which reactions need ln Kc varies with T.
-        nFallback += !invKcInRange(v);
     }
-    return nFallback;
+    // Counted in a pass of its own, which vectorises.
+    return countOutOfRange(invKc, s.nrxn);
 }
 
 // Temperature-only parts of the rate constants: Arrhenius expressions, falloff
