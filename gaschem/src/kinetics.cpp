@@ -665,6 +665,7 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
     bySpecies = SpeciesTerms{};
     for (std::size_t k = 0; k < K; ++k) {
         for (const RateTerm& t : unitTerms[k]) bySpecies.unit.push_back(static_cast<std::uint32_t>(t.k));
+        while (bySpecies.unit.size() % kNetSums != 0) bySpecies.unit.push_back(static_cast<std::uint32_t>(2 * s.nrxn));
         for (const RateTerm& t : otherTerms[k]) {
             bySpecies.otherReaction.push_back(static_cast<std::uint32_t>(t.k));
             bySpecies.otherNu.push_back(t.order);
@@ -693,7 +694,7 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
     s.kr.assign(s.nrxn, 0.0);
     s.qf.assign(s.nrxn, 0.0);
     s.qr.assign(s.nrxn, 0.0);
-    s.q.assign(2 * s.nrxn, 0.0);
+    s.q.assign(2 * s.nrxn + 1, 0.0);
     s.kineticsT = -1.0;
     s.ratesVersion = s.directionsVersion = 0;
 }
@@ -786,25 +787,24 @@ void IdealGasMix::getDestructionRates(double* w) const {
 void IdealGasMix::getNetProductionRates(double* w) const {
     const MixState& s = *state_;
     updateRates(*mech_, *state_);
-    // Gathered species by species, in four interleaved partial sums: one chain of
-    // additions would serialise the long sums of the common radicals.
+    // Gathered species by species, in kNetSums interleaved partial sums: one chain
+    // of additions would serialise the long sums of the common radicals. The
+    // padding adds +0, which changes no partial sum.
+    static_assert(kNetSums == 4, "the loop below holds four sums");
     const SpeciesTerms& terms = s.netBySpecies;
     const std::uint32_t* unit = terms.unit.data();
     const double* q = s.q.data();
     for (std::size_t k = 0; k < s.nsp; ++k) {
-        double sum[4] = {0.0, 0.0, 0.0, 0.0};
-        std::size_t n = terms.unitOffset[k];
-        const std::size_t end = terms.unitOffset[k + 1];
-        for (; n + 4 <= end; n += 4) {
-            sum[0] += q[unit[n]];
-            sum[1] += q[unit[n + 1]];
-            sum[2] += q[unit[n + 2]];
-            sum[3] += q[unit[n + 3]];
+        double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
+        for (std::size_t n = terms.unitOffset[k]; n < terms.unitOffset[k + 1]; n += kNetSums) {
+            sum0 += q[unit[n]];
+            sum1 += q[unit[n + 1]];
+            sum2 += q[unit[n + 2]];
+            sum3 += q[unit[n + 3]];
         }
-        for (std::size_t j = 0; n < end; ++n, ++j) sum[j] += q[unit[n]];
         for (std::size_t m = terms.otherOffset[k]; m < terms.otherOffset[k + 1]; ++m)
-            sum[0] += terms.otherNu[m] * q[terms.otherReaction[m]];
-        w[k] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+            sum0 += terms.otherNu[m] * q[terms.otherReaction[m]];
+        w[k] = (sum0 + sum1) + (sum2 + sum3);
     }
     // A non-finite rate of progress leaves a non-finite production rate.
     if (countNonFinite(w, s.nsp) != 0) {

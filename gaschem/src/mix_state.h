@@ -68,11 +68,14 @@ struct CompactProducts {
 
 // Species-major sparse stoichiometry of the production rates, reactions in
 // increasing order. Most coefficients nu'' - nu' are +1 or -1: those terms are
-// indices into MixState::q, which holds q and then -q, and are summed without a
-// multiplication; the others (2 OH, fractional coefficients) keep their coefficient.
+// indices into MixState::q, which holds q, then -q and a 0, and are summed without a
+// multiplication in kNetSums interleaved partial sums; each species' list is padded
+// with the index of the 0 to a multiple of kNetSums. The others (2 OH, fractional
+// coefficients) keep their coefficient.
+constexpr std::size_t kNetSums = 4;
 struct SpeciesTerms {
     std::vector<std::size_t> unitOffset{0}, otherOffset{0};  // nsp + 1 each
-    std::vector<std::uint32_t> unit;           // i for +1, nrxn + i for -1
+    std::vector<std::uint32_t> unit;           // i for +1, nrxn + i for -1, 2 nrxn for the padding 0
     std::vector<std::uint32_t> otherReaction;
     std::vector<double> otherNu;
 };
@@ -180,7 +183,7 @@ struct MixState {
     std::vector<double> troeState;  // Troe, in the order of troeRxn: Pr, log10 Pr, log10 F, F
     // Rate constants; those of elementary reactions are set with the temperature terms.
     std::vector<double> kf, kr;
-    std::vector<double> q;        // net rates of progress, then their negatives
+    std::vector<double> q;        // net rates of progress, then their negatives, then 0
     std::vector<double> qf, qr;   // at directionsVersion
 };
 
