@@ -193,17 +193,14 @@ template <bool withExponents>
 std::size_t rateConstantsAndKc(MixState& s) {
     const double* G = s.expG.data();
     const std::int64_t* E = s.expGExponent.data();
-    const std::uint64_t* packed = s.kcFactors.data();
+    const KcPlaces* places = s.kcFactors.data();
     const ArrheniusRef* rate = s.rateRef.data();
     const double* arrhenius = s.arrhenius.value.data();
     double* kf = s.kf.data();
     double* invKc = s.invKc.data();
     double* kr = s.kr.data();
-    constexpr std::uint64_t kMask = (std::uint64_t{1} << kKcIndexBits) - 1;
     for (std::size_t i = 0, n = s.nrxn; i < n; ++i) {
-        const std::uint64_t p = packed[i];
-        const std::size_t f[5] = {p & kMask, (p >> kKcIndexBits) & kMask, (p >> 2 * kKcIndexBits) & kMask,
-                                  (p >> 3 * kKcIndexBits) & kMask, p >> 56};
+        const KcPlaces& f = places[i];
         double v = (G[f[0]] * G[f[1]]) * (G[f[2]] * G[f[3]]) * G[f[4]];
         if (withExponents) {
             const std::int64_t e = E[f[0]] + E[f[1]] + E[f[2]] + E[f[3]];
@@ -515,32 +512,34 @@ void addCompact(CompactProducts& compact, const FlatTerms& list, std::size_t i, 
     if (used && !fits) compact.general.push_back(i);
 }
 
-// 1/Kc of reaction i as a packed word of places in expG (see kKcIndexBits), when
-// its stoichiometry is integer and small and its species' places fit the bits.
+// 1/Kc of reaction i as places in expG, when its stoichiometry is integer and small
+// and its species' places fit the indices.
 bool addKcFactors(MixState& s, std::size_t i) {
     const double deltaNu = s.rxn[i].deltaNu;
     if (deltaNu != std::floor(deltaNu) || std::fabs(deltaNu) > kMaxDeltaNu) return false;
-    if (kExpGSpecies + 2 * s.nsp > (std::size_t{1} << kKcIndexBits)) return false;
-    std::vector<std::uint64_t> factors;
+    if (kExpGSpecies + 2 * s.nsp > std::size_t{std::numeric_limits<KcPlaces::value_type>::max()} + 1) return false;
+    KcPlaces places;
+    places.fill(kExpGOne);
+    std::size_t n = 0;
     for (const RateTerm* t = s.net.begin(i); t != s.net.end(i); ++t) {
         if (t->order != std::floor(t->order)) return false;
         const std::size_t index = kExpGSpecies + (t->order > 0.0 ? t->k : s.nsp + t->k);
-        for (int n = 0; n < static_cast<int>(std::fabs(t->order)) && factors.size() <= kKcSpeciesFactors; ++n)
-            factors.push_back(index);
+        for (int m = 0; m < static_cast<int>(std::fabs(t->order)); ++m) {
+            if (n == kKcSpeciesFactors) return false;
+            places[n++] = static_cast<KcPlaces::value_type>(index);
+        }
     }
-    if (factors.size() > kKcSpeciesFactors) return false;
-    factors.resize(kKcSpeciesFactors, kExpGOne);
-    std::uint64_t packed = static_cast<std::uint64_t>(kExpGPowers + static_cast<int>(deltaNu)) << 56;
-    for (std::size_t j = 0; j < kKcSpeciesFactors; ++j) packed |= factors[j] << (j * kKcIndexBits);
-    s.kcFactors.push_back(packed);
+    places[kKcSpeciesFactors] = static_cast<KcPlaces::value_type>(kExpGPowers + static_cast<int>(deltaNu));
+    s.kcFactors.push_back(places);
     return true;
 }
 
 // 1/Kc = 0 for the reactions whose reverse rate does not come from the product.
 void addZeroKcFactors(MixState& s) {
-    std::uint64_t packed = static_cast<std::uint64_t>(kExpGZero) << 56;
-    for (std::size_t j = 0; j < kKcSpeciesFactors; ++j) packed |= std::uint64_t{kExpGOne} << (j * kKcIndexBits);
-    s.kcFactors.push_back(packed);
+    KcPlaces places;
+    places.fill(kExpGOne);
+    places[kKcSpeciesFactors] = kExpGZero;
+    s.kcFactors.push_back(places);
 }
 
 }  // namespace

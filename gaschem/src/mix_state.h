@@ -2,6 +2,7 @@
 // setting the state and evaluating properties or rates never allocate.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -81,13 +82,11 @@ struct SpeciesTerms {
 };
 
 // 1/Kc as a product of factors in MixState::expG: kKcSpeciesFactors species
-// factors and a power (RT/P0)^n, |n| <= kMaxDeltaNu. The five places of a reaction
-// are packed in one word (MixState::kcFactors), kKcIndexBits bits per species
-// factor from the lowest bits up and the power's place in the top byte, so that
-// the rate loop reads one index word instead of five.
+// factors and a power (RT/P0)^n, |n| <= kMaxDeltaNu, whose places a reaction keeps
+// as 16-bit indices (MixState::kcFactors), the power's last.
 constexpr std::size_t kKcSpeciesFactors = 4;
 constexpr int kMaxDeltaNu = 3;
-constexpr unsigned kKcIndexBits = 14;
+using KcPlaces = std::array<std::uint16_t, kKcSpeciesFactors + 1>;
 // Places in MixState::expG: the factor 1, the factor 0, the powers (n = 0 here),
 // then the species' factors.
 constexpr std::size_t kExpGOne = 0, kExpGZero = 1, kExpGPowers = 2 + kMaxDeltaNu;
@@ -135,11 +134,11 @@ struct MixState {
     std::vector<std::size_t> stateDependentRxn;  // rate constants that depend on more than T
     std::vector<ArrheniusRef> rateRef;       // Reaction::rate of every reaction
     // Reverse rates from Kc. With integer stoichiometry 1/Kc is a product: the
-    // species' exp(+-g_k/RT) and a power of RT/P0, one packed word of places in expG
-    // per reaction; the reactions of kcByExpRxn take it from ln Kc, and those with
+    // species' exp(+-g_k/RT) and a power of RT/P0, their places in expG per
+    // reaction; the reactions of kcByExpRxn take it from ln Kc, and those with
     // the factor 0 have no reverse rate from Kc.
     std::vector<std::size_t> kcByExpRxn;
-    std::vector<std::uint64_t> kcFactors;
+    std::vector<KcPlaces> kcFactors;
 
     // NASA7 data of the species with two temperature ranges, arranged for the thermo
     // loop: per species the common temperature, and per range kNasa7Packed values:
