@@ -62,6 +62,32 @@ double concentration(const IdealGasMix& gas, const std::string& species) {
     return c[gas.speciesIndex(species)];
 }
 
+// H, O2, HO2 and N2 with constant heat capacities, for falloff reactions of
+// H + O2 (+M) <=> HO2 (+M) that the tests append after "reactions:".
+const std::string kHydroperoxylMechanism = R"(
+units: {length: cm, quantity: mol, activation-energy: cal/mol}
+phases:
+- name: gas
+  thermo: ideal-gas
+  elements: [H, O, N]
+  species: [H, O2, HO2, N2]
+  kinetics: gas
+species:
+- name: H
+  composition: {H: 1}
+  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[2.5, 0, 0, 0, 0, 25473.66, -0.446682853]]}
+- name: O2
+  composition: {O: 2}
+  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[3.5, 0, 0, 0, 0, -1063.9, 3.66]]}
+- name: HO2
+  composition: {H: 1, O: 2}
+  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[4.5, 0, 0, 0, 0, 264.0, 3.72]]}
+- name: N2
+  composition: {N: 2}
+  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[3.5, 0, 0, 0, 0, -1020.9, 3.95]]}
+reactions:
+)";
+
 // Chebyshev polynomial T_n(x) = cos(n arccos x), |x| <= 1.
 double chebyshevT(int n, double x) { return std::cos(n * std::acos(x)); }
 
@@ -216,28 +242,7 @@ TEST(GasKinetics, PressureDependentArrheniusAndChebyshevByHand) {
 TEST(GasKinetics, TroeLimitsWithZeroOrExtremeTemperatures) {
     // T*** = 0 (as in H + O2 (+M) of krnara158) must switch its term off, and the
     // extreme values 1e-30 / 1e30 / 1e10 must underflow cleanly; both give Fcent = 0.5.
-    const std::string path = writeFixture("gas_kinetics_troe.yaml", R"(
-units: {length: cm, quantity: mol, activation-energy: cal/mol}
-phases:
-- name: gas
-  thermo: ideal-gas
-  elements: [H, O, N]
-  species: [H, O2, HO2, N2]
-  kinetics: gas
-species:
-- name: H
-  composition: {H: 1}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[2.5, 0, 0, 0, 0, 25473.66, -0.446682853]]}
-- name: O2
-  composition: {O: 2}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[3.5, 0, 0, 0, 0, -1063.9, 3.66]]}
-- name: HO2
-  composition: {H: 1, O: 2}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[4.5, 0, 0, 0, 0, 264.0, 3.72]]}
-- name: N2
-  composition: {N: 2}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[3.5, 0, 0, 0, 0, -1020.9, 3.95]]}
-reactions:
+    const std::string path = writeFixture("gas_kinetics_troe.yaml", kHydroperoxylMechanism + R"(
 - equation: H + O2 (+M) <=> HO2 (+M)
   type: falloff
   low-P-rate-constant: {A: 6.33e+19, b: -1.4, Ea: 0.0}
@@ -296,29 +301,7 @@ TEST(GasKinetics, EveryFalloffFormMatchesItsFormulaAmongOthers) {
         {false, 4.0e18, -0.8, 0.0, 8.0e12, 0.1, 0.0, "Troe", {0.45, 1e-30, 1e30, 1.0e10}, 1.0},
         {false, 9.0e19, -1.5, 200.0, 3.0e12, 0.5, 0.0, "Troe", {0.25, 300.0, 2500.0, 4000.0}, 2.5},
     };
-    std::string yaml = R"(
-units: {length: cm, quantity: mol, activation-energy: cal/mol}
-phases:
-- name: gas
-  thermo: ideal-gas
-  elements: [H, O, N]
-  species: [H, O2, HO2, N2]
-  kinetics: gas
-species:
-- name: H
-  composition: {H: 1}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[2.5, 0, 0, 0, 0, 25473.66, -0.446682853]]}
-- name: O2
-  composition: {O: 2}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[3.5, 0, 0, 0, 0, -1063.9, 3.66]]}
-- name: HO2
-  composition: {H: 1, O: 2}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[4.5, 0, 0, 0, 0, 264.0, 3.72]]}
-- name: N2
-  composition: {N: 2}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[3.5, 0, 0, 0, 0, -1020.9, 3.95]]}
-reactions:
-)";
+    std::string yaml = kHydroperoxylMechanism;
     const char* troeNames[] = {"A", "T3", "T1", "T2"};
     const char* sriNames[] = {"A", "B", "C", "D", "E"};
     for (const Case& c : cases) {
