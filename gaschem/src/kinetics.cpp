@@ -108,7 +108,7 @@ double falloffFactor(const Reaction& r, const MixState& s, std::size_t i, double
 }
 
 // Troe broadening (Gilbert, Luther & Troe 1983) of all Troe reactions, whose rate
-// constants hold the Lindemann form and their reduced pressures troePr:
+// constants hold the Lindemann form and whose reduced pressures open troeState:
 // log10 F = log10 Fcent / (1 + f1^2), f1 = (log10 Pr + c) / (n - 0.14 (log10 Pr + c)),
 // c = -0.4 - 0.67 log10 Fcent, n = 0.75 - 1.27 log10 Fcent. The log10 and the 10^x
 // run over arrays.
@@ -124,7 +124,7 @@ void troeBroadening(MixState& s) {
         const double c = -0.4 - 0.67 * logFcent;
         const double n = 0.75 - 1.27 * logFcent;
         const double f1 = (logPr[j] + c) / (n - 0.14 * (logPr[j] + c));
-        exponent[j] = kLn10 * logFcent / (1.0 + f1 * f1);  // F = 10^x
+        exponent[j] = kLn10 * logFcent / (1.0 + f1 * f1);  // ln F
     }
     expArray(exponent, F, nt);
     for (std::size_t j = 0; j < nt; ++j) s.kf[s.troeRxn[j]] *= F[j];
@@ -498,7 +498,8 @@ namespace {
 
 // Up to three concentration factors of a unit-order list as indices packed in one
 // word (nsp: the constant 1 in unused places); a list that does not fit, or all when
-// the species outnumber the bits, goes to the general product instead.
+// the species outnumber the bits, goes to the general product instead, which
+// replaces the product of its (masked, still valid) indices.
 void addCompact(CompactProducts& compact, const FlatTerms& list, std::size_t i, std::size_t nsp, bool used) {
     constexpr std::uint64_t kMask = (std::uint64_t{1} << kCompactIndexBits) - 1;
     const bool fits = list.unitOrders[i] && list.end(i) - list.begin(i) <= static_cast<std::ptrdiff_t>(kCompactFactors) &&

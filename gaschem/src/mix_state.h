@@ -179,7 +179,7 @@ struct MixState {
     std::uint64_t ratesVersion = 0, directionsVersion = 0;
     std::vector<double> conc;     // nsp concentrations, then the constant 1
     std::vector<double> thirdBody;  // [M] of third-body and falloff reactions
-    std::vector<double> troeState;  // Troe, in the order of troeRxn: Pr, log10 Pr, log10 F, F
+    std::vector<double> troeState;  // Troe, in the order of troeRxn: Pr, log10 Pr, ln F, F
     // Rate constants; those of elementary reactions are set with the temperature terms.
     std::vector<double> kf, kr;
     std::vector<double> q;        // net rates of progress, then their negatives, then 0
