@@ -2,11 +2,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "composition.h"
 #include "mechanism.h"
 #include "mix_state.h"
+#include "wide_loop.h"
 
 namespace gaschem {
 namespace {
@@ -51,35 +54,71 @@ void massToMole(MixState& s) {
 
 }  // namespace
 
+namespace {
+
+// The NASA7 polynomials of all species at once, coefficient arrays species-minor
+// (see MixState::nasa7Coeffs), so that the loop runs over species in vector lanes;
+// the outputs overlap nothing (otherwise too many overlap checks stop vectorisation).
+GASCHEM_WIDE_LOOP void nasa7Thermo(const double* mid, const double* coeffs, std::size_t n, double T, double lnT,
+                                   double* __restrict cp_R, double* __restrict h_RT, double* __restrict s_R) {
+    const double invT = 1.0 / T;
+    const double* lower = coeffs;
+    const double* upper = coeffs + kNasa7Packed * n;
+    std::uint64_t Tbits;
+    std::memcpy(&Tbits, &T, sizeof Tbits);
+    for (std::size_t k = 0; k < n; ++k) {
+        // Both ranges are read and one is selected by a bit mask, T > mid compared as
+        // integers (positive doubles order as their bits): a blend, where choosing
+        // the pointer would be a gather and a branch would stop vectorisation.
+        const double midValue = mid[k];
+        std::uint64_t midBits;
+        std::memcpy(&midBits, &midValue, sizeof midBits);
+        const std::uint64_t high = -static_cast<std::uint64_t>(Tbits > midBits);
+        auto c = [&](std::size_t j) {
+            const double loValue = lower[j * n + k], hiValue = upper[j * n + k];
+            std::uint64_t lo, hi;
+            std::memcpy(&lo, &loValue, sizeof lo);
+            std::memcpy(&hi, &hiValue, sizeof hi);
+            const std::uint64_t bits = (hi & high) | (lo & ~high);
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        };
+        cp_R[k] = c(0) + T * (c(1) + T * (c(2) + T * (c(3) + T * c(4))));
+        h_RT[k] = c(0) + T * (c(5) + T * (c(6) + T * (c(7) + T * c(8)))) + c(9) * invT;
+        s_R[k] = c(0) * lnT + T * (c(1) + T * (c(10) + T * (c(11) + T * c(12)))) + c(13);
+    }
+}
+
+}  // namespace
+
 void updateThermo(const Mechanism& mech, MixState& s) {
     if (s.thermoT == s.T) return;
     const double T = s.T;
-    const double lnT = std::log(T), invT = 1.0 / T;
-    for (std::size_t j = 0; j < s.nasa7Species.size(); ++j) {
-        const std::size_t k = s.nasa7Species[j];
-        const double* a = s.nasa7Coeffs.data() + 32 * j + (T > s.nasa7Mid[j] ? 16 : 0);
-        s.cp_R[k] = a[0] + T * (a[1] + T * (a[2] + T * (a[3] + T * a[4])));
-        s.h_RT[k] = a[0] + T * (a[5] + T * (a[6] + T * (a[7] + T * a[8]))) + a[9] * invT;
-        s.s_R[k] = a[0] * lnT + T * (a[1] + T * (a[10] + T * (a[11] + T * a[12]))) + a[13];
-    }
+    const double lnT = std::log(T);
+    nasa7Thermo(s.nasa7Mid.data(), s.nasa7Coeffs.data(), s.nsp, T, lnT, s.cp_R.data(), s.h_RT.data(), s.s_R.data());
     for (std::size_t k : s.otherThermoSpecies) evalThermo(mech.species[k].thermo, T, lnT, s.cp_R[k], s.h_RT[k], s.s_R[k]);
     for (std::size_t k = 0; k < s.nsp; ++k) s.g_RT[k] = s.h_RT[k] - s.s_R[k];
     s.thermoT = T;
 }
 
 void compileThermo(const Mechanism& mech, MixState& s) {
-    for (std::size_t k = 0; k < s.nsp; ++k) {
+    const std::size_t n = s.nsp;
+    s.nasa7Mid.assign(n, 0.0);
+    s.nasa7Coeffs.assign(2 * kNasa7Packed * n, 0.0);
+    s.otherThermoSpecies.clear();
+    for (std::size_t k = 0; k < n; ++k) {
         const Thermo& th = mech.species[k].thermo;
         if (th.kind != Thermo::NASA7 || th.coeffs.size() != 2) {
             s.otherThermoSpecies.push_back(k);
             continue;
         }
-        s.nasa7Species.push_back(k);
-        s.nasa7Mid.push_back(th.Tbounds[1]);
-        for (const auto& a : th.coeffs) {
-            const double packed[16] = {a[0],     a[1],     a[2],     a[3],     a[4], a[1] / 2, a[2] / 3, a[3] / 4,
-                                       a[4] / 5, a[5],     a[2] / 2, a[3] / 3, a[4] / 4, a[6], 0.0,      0.0};
-            s.nasa7Coeffs.insert(s.nasa7Coeffs.end(), packed, packed + 16);
+        s.nasa7Mid[k] = std::max(th.Tbounds[1], 0.0);  // compared as bits with T > 0
+        for (std::size_t range = 0; range < 2; ++range) {
+            const auto& a = th.coeffs[range];
+            const double packed[kNasa7Packed] = {a[0],     a[1],     a[2],     a[3],     a[4],     a[1] / 2, a[2] / 3,
+                                                 a[3] / 4, a[4] / 5, a[5],     a[2] / 2, a[3] / 3, a[4] / 4, a[6]};
+            for (std::size_t j = 0; j < kNasa7Packed; ++j) s.nasa7Coeffs[(range * kNasa7Packed + j) * n + k] = packed[j];
         }
     }
 }

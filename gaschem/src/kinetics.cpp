@@ -10,8 +10,10 @@
 #include <string>
 
 #include "exp_array.h"
+#include "log_array.h"
 #include "mechanism.h"
 #include "mix_state.h"
+#include "wide_loop.h"
 
 namespace gaschem {
 namespace {
@@ -83,19 +85,49 @@ private:
     int n_ = 0;
 };
 
-// Falloff broadening factor F at reduced pressure Pr.
+// Reduced pressure Pr = k_0 [M] / k_inf of falloff reaction i, and its rate
+// constant without the broadening factor F: k_inf Pr/(1 + Pr) (falloff) or
+// k_0/(1 + Pr) (chemically activated).
+double lindemannRate(const Reaction& r, const MixState& s, std::size_t i, double& Pr) {
+    const double M = s.thirdBody[i];
+    if (r.type == ReactionType::Falloff) {
+        Pr = std::min(std::max(s.k2T[i] * M / std::max(s.kfT[i], kTiny), 0.0), kHuge);
+        return s.kfT[i] * (Pr / (1.0 + Pr));
+    }
+    Pr = std::min(std::max(s.kfT[i] * M / std::max(s.k2T[i], kTiny), 0.0), kHuge);
+    return s.kfT[i] / (1.0 + Pr);
+}
+
+// Broadening factor F of the Lindemann (1) and SRI forms at reduced pressure Pr;
+// the Troe form is evaluated for all its reactions at once (troeBroadening).
 double falloffFactor(const Reaction& r, const MixState& s, std::size_t i, double Pr) {
     if (r.falloff == FalloffForm::Lindemann) return 1.0;
     const double logPr = std::log10(std::min(std::max(Pr, kTiny), kHuge));
-    if (r.falloff == FalloffForm::Troe) {
-        const double logFcent = s.falloffT[i];
+    const double x = 1.0 / (1.0 + logPr * logPr);
+    return s.sriScaleT[i] * std::pow(s.sriBaseT[i], x);
+}
+
+// Troe broadening (Gilbert, Luther & Troe 1983) of all Troe reactions, whose rate
+// constants hold the Lindemann form and whose reduced pressures open troeState:
+// log10 F = log10 Fcent / (1 + f1^2), f1 = (log10 Pr + c) / (n - 0.14 (log10 Pr + c)),
+// c = -0.4 - 0.67 log10 Fcent, n = 0.75 - 1.27 log10 Fcent. The log10 and the 10^x
+// run over arrays.
+void troeBroadening(MixState& s) {
+    const std::size_t nt = s.troeRxn.size();
+    double* Pr = s.troeState.data();
+    double* logPr = Pr + nt;
+    double* exponent = logPr + nt;
+    double* F = exponent + nt;
+    log10Array(Pr, logPr, nt);
+    for (std::size_t j = 0; j < nt; ++j) {
+        const double logFcent = s.troeLogFcent[j];
         const double c = -0.4 - 0.67 * logFcent;
         const double n = 0.75 - 1.27 * logFcent;
-        const double f1 = (logPr + c) / (n - 0.14 * (logPr + c));
-        return std::exp(kLn10 * logFcent / (1.0 + f1 * f1));  // 10^x, cheaper than pow
+        const double f1 = (logPr[j] + c) / (n - 0.14 * (logPr[j] + c));
+        exponent[j] = kLn10 * logFcent / (1.0 + f1 * f1);  // ln F
     }
-    const double x = 1.0 / (1.0 + logPr * logPr);
-    return s.sriScaleT[i] * std::pow(s.falloffT[i], x);
+    expArray(exponent, F, nt);
+    for (std::size_t j = 0; j < nt; ++j) s.kf[s.troeRxn[j]] *= F[j];
 }
 
 double arrheniusAt(const ArrheniusRef& a, const MixState& s) { return a.A * s.arrhenius.value[a.slot]; }
@@ -115,22 +147,22 @@ double lnEquilibriumConstant(const MixState& s, std::size_t i, double lnStd) {
 // whether they are plain values instead.
 bool equilibriumFactors(MixState& s) {
     const std::size_t K = s.nsp;
-    double* G = s.expG.data();
-    std::int64_t* E = s.expGExponent.data();
+    double* G = s.expG.data() + kExpGSpecies;
+    std::int64_t* E = s.expGExponent.data() + kExpGSpecies;
     const double RT_P0 = GasConstant * s.T / OneAtm;
     double maxAbsG = 0.0;
     for (std::size_t k = 0; k < K; ++k) maxAbsG = std::max(maxAbsG, std::fabs(s.g_RT[k]));
     // Factors as plain values need every partial product of a reaction to stay a
     // normal double (exp(-708) and up); the products are then the same, bit for
     // bit, as those of mantissas scaled afterwards, since scaling by 2^n is exact.
-    const bool plainValues = (kKcFactors - 1) * maxAbsG + kMaxDeltaNu * std::fabs(std::log(RT_P0)) < 700.0;
+    const bool plainValues = kKcSpeciesFactors * maxAbsG + kMaxDeltaNu * std::fabs(std::log(RT_P0)) < 700.0;
     if (plainValues) expArray(s.g_RT.data(), G, K);
     else expArraySplit(s.g_RT.data(), G, E, K);
     for (std::size_t k = 0; k < K; ++k) {
         G[K + k] = 1.0 / G[k];
         E[K + k] = -E[k];
     }
-    double* powers = G + 2 * K + 1 + kMaxDeltaNu;
+    double* powers = s.expG.data() + kExpGPowers;
     for (int n = 1; n <= kMaxDeltaNu; ++n) {
         powers[n] = powers[n - 1] * RT_P0;
         powers[-n] = powers[-n + 1] / RT_P0;
@@ -138,41 +170,53 @@ bool equilibriumFactors(MixState& s) {
     return plainValues;
 }
 
-// kf = A T^b exp(-Ea/RT), 1/Kc as the product of its kKcFactors factors in expG
-// (with their binary exponents in expGExponent when withExponents) and kr = kf/Kc,
-// of every reaction in one pass. Reactions whose reverse rate does not come from
-// the product have the factor 0, which leaves 1/Kc = 0. Returns how many reactions
-// it listed in kcFallback, those whose 1/Kc lies beyond the cap exp(690) or below
-// exp(-690), to be taken from ln Kc.
+// Whether 1/Kc from the product of factors can stand: within the cap exp(690) and
+// above exp(-690), or 0 (the factor 0: no reverse rate from Kc; a product of the
+// species' factors is never 0). False for NaN.
+const double kMaxInvKc = std::exp(kMaxExp), kMinInvKc = std::exp(-kMaxExp);
+bool invKcInRange(double v) { return (v <= kMaxInvKc) & ((v >= kMinInvKc) | (v == 0.0)); }
+
+// How many of the n values of 1/Kc are not invKcInRange.
+GASCHEM_WIDE_LOOP std::size_t countOutOfRange(const double* invKc, std::size_t n) {
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) count += !invKcInRange(invKc[i]);
+    return count;
+}
+
+// kf = A T^b exp(-Ea/RT), 1/Kc as the product of its factors in expG (with their
+// binary exponents in expGExponent when withExponents; NaN where they leave the
+// range of the scale) and kr = kf/Kc, of every reaction in one pass. Reactions
+// whose reverse rate does not come from the product have the factor 0, which leaves
+// 1/Kc = 0. Returns how many reactions have a 1/Kc that is not invKcInRange, to be
+// taken from ln Kc.
 template <bool withExponents>
 std::size_t rateConstantsAndKc(MixState& s) {
     const double* G = s.expG.data();
     const std::int64_t* E = s.expGExponent.data();
-    const double maxInvKc = std::exp(kMaxExp), minInvKc = std::exp(-kMaxExp);
-    const std::uint32_t* f = s.kcFactors.data();
-    std::size_t nFallback = 0;
-    for (std::size_t i = 0; i < s.nrxn; ++i, f += kKcFactors) {
+    const KcPlaces* places = s.kcFactors.data();
+    const ArrheniusRef* rate = s.rateRef.data();
+    const double* arrhenius = s.arrhenius.value.data();
+    double* kf = s.kf.data();
+    double* invKc = s.invKc.data();
+    double* kr = s.kr.data();
+    for (std::size_t i = 0, n = s.nrxn; i < n; ++i) {
+        const KcPlaces& f = places[i];
         double v = (G[f[0]] * G[f[1]]) * (G[f[2]] * G[f[3]]) * G[f[4]];
-        bool inRange = true;
         if (withExponents) {
             const std::int64_t e = E[f[0]] + E[f[1]] + E[f[2]] + E[f[3]];
             const std::int64_t clamped = std::min<std::int64_t>(std::max<std::int64_t>(e, -1000), 1000);
             const std::uint64_t scaleBits = static_cast<std::uint64_t>(clamped + 1023) << 52;
             double scale;
             std::memcpy(&scale, &scaleBits, sizeof scale);
-            v *= scale;
-            inRange = e == clamped;
+            v = e == clamped ? v * scale : std::numeric_limits<double>::quiet_NaN();
         }
-        const double k = arrheniusAt(s.rateRef[i], s);
-        s.kf[i] = k;
-        s.invKc[i] = v;
-        s.kr[i] = k * v;
-        // Recorded without a branch: which reactions need ln Kc varies with T. A
-        // product of factors of a reaction is never 0: only the factor 0 gives it.
-        s.kcFallback[nFallback] = i;
-        nFallback += !(inRange && v <= maxInvKc && (v >= minInvKc || v == 0.0));
+        const double k = rate[i].A * arrhenius[rate[i].slot];
+        kf[i] = k;
+        invKc[i] = v;
+        kr[i] = k * v;
     }
-    return nFallback;
+    // Counted in a pass of its own, which vectorises.
+    return countOutOfRange(invKc, s.nrxn);
 }
 
 // Temperature-only parts of the rate constants: Arrhenius expressions, falloff
@@ -193,7 +237,9 @@ void rateConstantsT(const Mechanism& mech, MixState& s, bool plainKcFactors) {
         s.invKc[i] = std::exp(std::min(-lnEquilibriumConstant(s, i, lnStd), kMaxExp));
         s.kr[i] = s.kf[i] * s.invKc[i];
     };
-    for (std::size_t j = 0; j < nFallback; ++j) fromLnKc(s.kcFallback[j]);
+    for (std::size_t i = 0; nFallback > 0 && i < s.nrxn; ++i) {
+        if (!invKcInRange(s.invKc[i])) fromLnKc(i);
+    }
     for (std::size_t i : s.kcByExpRxn) fromLnKc(i);
     for (std::size_t i : s.thirdBodyRxn) s.kfT[i] = s.kf[i];
     for (std::size_t i : s.falloffRxn) {
@@ -201,7 +247,7 @@ void rateConstantsT(const Mechanism& mech, MixState& s, bool plainKcFactors) {
         s.k2T[i] = arrheniusAt(s.rxn[i].second, s);
         const auto& p = r.falloffParams;
         if (r.falloff == FalloffForm::SRI) {
-            s.falloffT[i] = p[0] * std::exp(-p[1] / T) + expDecay(T, p[2]);
+            s.sriBaseT[i] = p[0] * std::exp(-p[1] / T) + expDecay(T, p[2]);
             s.sriScaleT[i] = p.size() > 3 ? p[3] * std::pow(T, p[4]) : 1.0;
         }
     }
@@ -216,13 +262,15 @@ void rateConstantsT(const Mechanism& mech, MixState& s, bool plainKcFactors) {
         troe[3 * j + 1] = p[2] == 0.0 ? -inf : -T / p[2];
         troe[3 * j + 2] = p.size() > 3 ? -p[3] / T : -inf;
     }
-    expArray(troe, troe + 3 * s.troeRxn.size(), 3 * s.troeRxn.size());
-    troe += 3 * s.troeRxn.size();
-    for (std::size_t j = 0; j < s.troeRxn.size(); ++j) {
+    const std::size_t nt = s.troeRxn.size();
+    expArray(troe, troe + 3 * nt, 3 * nt);
+    // Fcent in place of the exponents, which are done with.
+    for (std::size_t j = 0; j < nt; ++j) {
         const double A = mech.reactions[s.troeRxn[j]].falloffParams[0];
-        const double Fcent = (1.0 - A) * troe[3 * j] + A * troe[3 * j + 1] + troe[3 * j + 2];
-        s.falloffT[s.troeRxn[j]] = std::log10(std::max(Fcent, kTiny));
+        const double* terms = troe + 3 * nt + 3 * j;
+        troe[j] = std::max((1.0 - A) * terms[0] + A * terms[1] + terms[2], kTiny);
     }
+    log10Array(troe, s.troeLogFcent.data(), nt);
     for (std::size_t i : s.plogRxn) {
         const CompiledReaction& c = s.rxn[i];
         for (std::size_t level = 0; level < c.plogLnP.size(); ++level) {
@@ -293,16 +341,26 @@ std::uint64_t nonFinite(double x) {
 template <bool directions>
 void ratesOfProgress(MixState& s) {
     const double* c = s.conc.data();
-    const std::uint32_t* fwd = s.forwardCompact.index.data();
-    const std::uint32_t* rev = s.reverseCompact.index.data();
-    for (std::size_t i = 0; i < s.nrxn; ++i, fwd += kCompactFactors, rev += kCompactFactors) {
-        const double qf = s.kf[i] * (c[fwd[0]] * c[fwd[1]] * c[fwd[2]]);
-        const double qr = s.kr[i] * (c[rev[0]] * c[rev[1]] * c[rev[2]]);
-        s.q[i] = qf - qr;
-        s.q[s.nrxn + i] = qr - qf;
+    const std::uint64_t* fwd = s.forwardCompact.index.data();
+    const std::uint64_t* rev = s.reverseCompact.index.data();
+    const double* kf = s.kf.data();
+    const double* kr = s.kr.data();
+    const std::size_t n = s.nrxn;
+    double* q = s.q.data();
+    double* qfOut = s.qf.data();
+    double* qrOut = s.qr.data();
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kCompactIndexBits) - 1;
+    auto compactProduct = [&](std::uint64_t p) {
+        return c[p & kMask] * c[(p >> kCompactIndexBits) & kMask] * c[p >> 2 * kCompactIndexBits];
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const double qf = kf[i] * compactProduct(fwd[i]);
+        const double qr = kr[i] * compactProduct(rev[i]);
+        q[i] = qf - qr;
+        q[n + i] = qr - qf;
         if (directions) {
-            s.qf[i] = qf;
-            s.qr[i] = qr;
+            qfOut[i] = qf;
+            qrOut[i] = qr;
         }
     }
     for (const std::vector<std::size_t>* general : {&s.forwardCompact.general, &s.reverseCompact.general}) {
@@ -329,7 +387,9 @@ void updateRates(const Mechanism& mech, MixState& s) {
     if (s.ratesVersion == s.version) return;
     updateKineticsT(mech, s);
     const std::size_t K = s.nsp;
-    for (std::size_t k = 0; k < K; ++k) s.conc[k] = s.density * s.Y[k] * s.invMw[k];
+    const double density = s.density;
+    double* conc = s.conc.data();
+    for (std::size_t k = 0; k < K; ++k) conc[k] = density * s.Y[k] * s.invMw[k];
     const double ctot = s.density / s.meanMW;  // sum of conc, also for mass fractions that do not sum to 1
     const double P = s.density * GasConstant * s.T / s.meanMW;
 
@@ -345,19 +405,19 @@ void updateRates(const Mechanism& mech, MixState& s) {
         s.thirdBody[i] = M;
     }
     for (std::size_t i : s.threeBodyRxn) s.kf[i] = s.kfT[i] * s.thirdBody[i];
-    for (std::size_t i : s.falloffRxn) {
+    for (std::size_t i : s.otherFalloffRxn) {
         const Reaction& r = mech.reactions[i];
-        const double M = s.thirdBody[i];
-        if (r.type == ReactionType::Falloff) {
-            // kf = k_inf Pr/(1 + Pr) F with Pr = k_0 [M] / k_inf
-            const double Pr = std::min(std::max(s.k2T[i] * M / std::max(s.kfT[i], kTiny), 0.0), kHuge);
-            s.kf[i] = s.kfT[i] * (Pr / (1.0 + Pr)) * falloffFactor(r, s, i, Pr);
-        } else {
-            // kf = k_0 F/(1 + Pr) with Pr = k_0 [M] / k_inf
-            const double Pr = std::min(std::max(s.kfT[i] * M / std::max(s.k2T[i], kTiny), 0.0), kHuge);
-            s.kf[i] = s.kfT[i] / (1.0 + Pr) * falloffFactor(r, s, i, Pr);
-        }
+        double Pr;
+        const double k = lindemannRate(r, s, i, Pr);
+        s.kf[i] = k * falloffFactor(r, s, i, Pr);
     }
+    for (std::size_t j = 0; j < s.troeRxn.size(); ++j) {
+        const std::size_t i = s.troeRxn[j];
+        double Pr;
+        s.kf[i] = lindemannRate(mech.reactions[i], s, i, Pr);
+        s.troeState[j] = std::max(Pr, kTiny);  // Pr <= kHuge already
+    }
+    troeBroadening(s);
     if (!s.plogRxn.empty()) {
         const double lnP = std::log(P);
         for (std::size_t i : s.plogRxn) s.kf[i] = plogRate(s.rxn[i], s, lnP);
@@ -436,48 +496,51 @@ ArrheniusRef ArrheniusFactors::add(const Arrhenius& a) {
 
 namespace {
 
-// Three indices into the concentrations (nsp: the constant 1) for a unit-order list
-// of at most three factors; false when the list needs the general product.
-bool compactFactors(const FlatTerms& list, std::size_t i, std::size_t nsp, std::uint32_t* index) {
-    for (std::size_t n = 0; n < kCompactFactors; ++n) index[n] = static_cast<std::uint32_t>(nsp);
-    if (!list.unitOrders[i] || list.end(i) - list.begin(i) > static_cast<std::ptrdiff_t>(kCompactFactors))
-        return false;
-    std::size_t n = 0;
-    for (const RateTerm* t = list.begin(i); t != list.end(i); ++t) index[n++] = static_cast<std::uint32_t>(t->k);
-    return true;
-}
-
+// Up to three concentration factors of a unit-order list as indices packed in one
+// word (nsp: the constant 1 in unused places); a list that does not fit, or all when
+// the species outnumber the bits, goes to the general product instead, which
+// replaces the product of its (masked, still valid) indices.
 void addCompact(CompactProducts& compact, const FlatTerms& list, std::size_t i, std::size_t nsp, bool used) {
-    std::uint32_t index[kCompactFactors];
-    const bool fits = compactFactors(list, i, nsp, index);
-    if (!used) std::fill(index, index + kCompactFactors, static_cast<std::uint32_t>(nsp));
-    compact.index.insert(compact.index.end(), index, index + kCompactFactors);
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kCompactIndexBits) - 1;
+    const bool fits = list.unitOrders[i] && list.end(i) - list.begin(i) <= static_cast<std::ptrdiff_t>(kCompactFactors) &&
+                      nsp <= kMask;
+    std::uint64_t index[kCompactFactors] = {nsp, nsp, nsp};
+    std::size_t n = 0;
+    for (const RateTerm* t = list.begin(i); used && fits && t != list.end(i); ++t) index[n++] = t->k;
+    std::uint64_t packed = 0;
+    for (std::size_t j = 0; j < kCompactFactors; ++j) packed |= (index[j] & kMask) << (j * kCompactIndexBits);
+    compact.index.push_back(packed);
     if (used && !fits) compact.general.push_back(i);
 }
 
-// 1/Kc of reaction i as kKcFactors indices into expG, when its stoichiometry is
-// integer and small.
+// 1/Kc of reaction i as places in expG, when its stoichiometry is integer and small
+// and its species' places fit the indices.
 bool addKcFactors(MixState& s, std::size_t i) {
     const double deltaNu = s.rxn[i].deltaNu;
     if (deltaNu != std::floor(deltaNu) || std::fabs(deltaNu) > kMaxDeltaNu) return false;
-    std::vector<std::uint32_t> factors;
+    if (kExpGSpecies + 2 * s.nsp > std::size_t{std::numeric_limits<KcPlaces::value_type>::max()} + 1) return false;
+    KcPlaces places;
+    places.fill(kExpGOne);
+    std::size_t n = 0;
     for (const RateTerm* t = s.net.begin(i); t != s.net.end(i); ++t) {
         if (t->order != std::floor(t->order)) return false;
-        const std::size_t index = t->order > 0.0 ? t->k : s.nsp + t->k;
-        for (int n = 0; n < static_cast<int>(std::fabs(t->order)) && factors.size() <= kKcFactors; ++n)
-            factors.push_back(static_cast<std::uint32_t>(index));
+        const std::size_t index = kExpGSpecies + (t->order > 0.0 ? t->k : s.nsp + t->k);
+        for (int m = 0; m < static_cast<int>(std::fabs(t->order)); ++m) {
+            if (n == kKcSpeciesFactors) return false;
+            places[n++] = static_cast<KcPlaces::value_type>(index);
+        }
     }
-    if (factors.size() >= kKcFactors) return false;
-    factors.resize(kKcFactors - 1, static_cast<std::uint32_t>(2 * s.nsp));
-    factors.push_back(static_cast<std::uint32_t>(2 * s.nsp + 1 + kMaxDeltaNu + static_cast<int>(deltaNu)));
-    s.kcFactors.insert(s.kcFactors.end(), factors.begin(), factors.end());
+    places[kKcSpeciesFactors] = static_cast<KcPlaces::value_type>(kExpGPowers + static_cast<int>(deltaNu));
+    s.kcFactors.push_back(places);
     return true;
 }
 
 // 1/Kc = 0 for the reactions whose reverse rate does not come from the product.
 void addZeroKcFactors(MixState& s) {
-    s.kcFactors.push_back(static_cast<std::uint32_t>(kcZeroFactor(s.nsp)));
-    s.kcFactors.insert(s.kcFactors.end(), kKcFactors - 1, static_cast<std::uint32_t>(2 * s.nsp));
+    KcPlaces places;
+    places.fill(kExpGOne);
+    places[kKcSpeciesFactors] = kExpGZero;
+    s.kcFactors.push_back(places);
 }
 
 }  // namespace
@@ -494,6 +557,7 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
     s.threeBodyRxn.clear();
     s.falloffRxn.clear();
     s.troeRxn.clear();
+    s.otherFalloffRxn.clear();
     s.plogRxn.clear();
     s.chebRxn.clear();
     s.explicitReverseRxn.clear();
@@ -556,7 +620,7 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
                 s.rateRef[i] = s.arrhenius.add(r.rate);
                 c.second = s.arrhenius.add(r.type == ReactionType::Falloff ? r.low : r.high);
                 s.falloffRxn.push_back(i);
-                if (r.falloff == FalloffForm::Troe) s.troeRxn.push_back(i);
+                (r.falloff == FalloffForm::Troe ? s.troeRxn : s.otherFalloffRxn).push_back(i);
                 s.thirdBodyRxn.push_back(i);
                 break;
             case ReactionType::Plog:
@@ -586,7 +650,7 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
         } else if (r.reversible && !addKcFactors(s, i)) {
             s.kcByExpRxn.push_back(i);
         }
-        if (s.kcFactors.size() < kKcFactors * (i + 1)) addZeroKcFactors(s);
+        if (s.kcFactors.size() < i + 1) addZeroKcFactors(s);
     }
 
     // Species-major copy of the net stoichiometry, reactions in increasing order.
@@ -601,6 +665,7 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
     bySpecies = SpeciesTerms{};
     for (std::size_t k = 0; k < K; ++k) {
         for (const RateTerm& t : unitTerms[k]) bySpecies.unit.push_back(static_cast<std::uint32_t>(t.k));
+        while (bySpecies.unit.size() % kNetSums != 0) bySpecies.unit.push_back(static_cast<std::uint32_t>(2 * s.nrxn));
         for (const RateTerm& t : otherTerms[k]) {
             bySpecies.otherReaction.push_back(static_cast<std::uint32_t>(t.k));
             bySpecies.otherNu.push_back(t.order);
@@ -611,13 +676,14 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
 
     s.kfT.assign(s.nrxn, 0.0);
     s.k2T.assign(s.nrxn, 0.0);
-    s.falloffT.assign(s.nrxn, 0.0);
+    s.sriBaseT.assign(s.nrxn, 0.0);
     s.sriScaleT.assign(s.nrxn, 1.0);
     s.troeExp.assign(6 * s.troeRxn.size(), 0.0);
-    s.expG.assign(kcZeroFactor(K) + 1, 1.0);
-    s.expG[kcZeroFactor(K)] = 0.0;
+    s.troeLogFcent.assign(s.troeRxn.size(), 0.0);
+    s.troeState.assign(4 * s.troeRxn.size(), 0.0);
+    s.expG.assign(kExpGSpecies + 2 * K, 1.0);
+    s.expG[kExpGZero] = 0.0;
     s.expGExponent.assign(s.expG.size(), 0);
-    s.kcFallback.assign(s.nrxn + 1, 0);
     s.invKc.assign(s.nrxn, 0.0);
     s.krT.assign(s.nrxn, 0.0);
     s.plogK.assign(plogLevels, 0.0);
@@ -628,7 +694,7 @@ void compileKinetics(const Mechanism& mech, MixState& s) {
     s.kr.assign(s.nrxn, 0.0);
     s.qf.assign(s.nrxn, 0.0);
     s.qr.assign(s.nrxn, 0.0);
-    s.q.assign(2 * s.nrxn, 0.0);
+    s.q.assign(2 * s.nrxn + 1, 0.0);
     s.kineticsT = -1.0;
     s.ratesVersion = s.directionsVersion = 0;
 }
@@ -721,25 +787,24 @@ void IdealGasMix::getDestructionRates(double* w) const {
 void IdealGasMix::getNetProductionRates(double* w) const {
     const MixState& s = *state_;
     updateRates(*mech_, *state_);
-    // Gathered species by species, in four interleaved partial sums: one chain of
-    // additions would serialise the long sums of the common radicals.
+    // Gathered species by species, in kNetSums interleaved partial sums: one chain
+    // of additions would serialise the long sums of the common radicals. The
+    // padding adds +0, which changes no partial sum.
+    static_assert(kNetSums == 4, "the loop below holds four sums");
     const SpeciesTerms& terms = s.netBySpecies;
     const std::uint32_t* unit = terms.unit.data();
     const double* q = s.q.data();
     for (std::size_t k = 0; k < s.nsp; ++k) {
-        double sum[4] = {0.0, 0.0, 0.0, 0.0};
-        std::size_t n = terms.unitOffset[k];
-        const std::size_t end = terms.unitOffset[k + 1];
-        for (; n + 4 <= end; n += 4) {
-            sum[0] += q[unit[n]];
-            sum[1] += q[unit[n + 1]];
-            sum[2] += q[unit[n + 2]];
-            sum[3] += q[unit[n + 3]];
+        double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
+        for (std::size_t n = terms.unitOffset[k]; n < terms.unitOffset[k + 1]; n += kNetSums) {
+            sum0 += q[unit[n]];
+            sum1 += q[unit[n + 1]];
+            sum2 += q[unit[n + 2]];
+            sum3 += q[unit[n + 3]];
         }
-        for (std::size_t j = 0; n < end; ++n, ++j) sum[j] += q[unit[n]];
         for (std::size_t m = terms.otherOffset[k]; m < terms.otherOffset[k + 1]; ++m)
-            sum[0] += terms.otherNu[m] * q[terms.otherReaction[m]];
-        w[k] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+            sum0 += terms.otherNu[m] * q[terms.otherReaction[m]];
+        w[k] = (sum0 + sum1) + (sum2 + sum3);
     }
     // A non-finite rate of progress leaves a non-finite production rate.
     if (countNonFinite(w, s.nsp) != 0) {

@@ -2,6 +2,7 @@
 // setting the state and evaluating properties or rates never allocate.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,9 @@
 #include "mechanism.h"
 
 namespace gaschem {
+
+// Values per species and temperature range in MixState::nasa7Coeffs.
+constexpr std::size_t kNasa7Packed = 14;
 
 // One concentration factor c_k^order of a rate of progress, or one stoichiometric term.
 struct RateTerm {
@@ -51,31 +55,42 @@ struct ArrheniusFactors {
 
 // Concentration products of one direction of every reaction, kept as three species
 // indices per reaction so that the product is a branch-free gather; unused places
-// point at the constant 1 that follows the concentrations. Reactions that need more
-// factors or real orders are listed in `general` and use the FlatTerms.
+// point at the constant 1 that follows the concentrations. The three indices are
+// packed in one word, kCompactIndexBits bits each from the lowest bits up, so that
+// the rate loop reads one index word instead of three. Reactions that need more
+// factors or real orders, or all when the species outnumber the bits, are listed in
+// `general` and use the FlatTerms.
 constexpr std::size_t kCompactFactors = 3;
+constexpr unsigned kCompactIndexBits = 21;
 struct CompactProducts {
-    std::vector<std::uint32_t> index;  // kCompactFactors per reaction
+    std::vector<std::uint64_t> index;  // one word per reaction
     std::vector<std::size_t> general;
 };
 
 // Species-major sparse stoichiometry of the production rates, reactions in
 // increasing order. Most coefficients nu'' - nu' are +1 or -1: those terms are
-// indices into MixState::q, which holds q and then -q, and are summed without a
-// multiplication; the others (2 OH, fractional coefficients) keep their coefficient.
+// indices into MixState::q, which holds q, then -q and a 0, and are summed without a
+// multiplication in kNetSums interleaved partial sums; each species' list is padded
+// with the index of the 0 to a multiple of kNetSums. The others (2 OH, fractional
+// coefficients) keep their coefficient.
+constexpr std::size_t kNetSums = 4;
 struct SpeciesTerms {
     std::vector<std::size_t> unitOffset{0}, otherOffset{0};  // nsp + 1 each
-    std::vector<std::uint32_t> unit;           // i for +1, nrxn + i for -1
+    std::vector<std::uint32_t> unit;           // i for +1, nrxn + i for -1, 2 nrxn for the padding 0
     std::vector<std::uint32_t> otherReaction;
     std::vector<double> otherNu;
 };
 
-// 1/Kc as a product (MixState::kcFactors): four species factors and a power
-// (RT/P0)^n, |n| <= kMaxDeltaNu.
-constexpr std::size_t kKcFactors = 5;
+// 1/Kc as a product of factors in MixState::expG: kKcSpeciesFactors species
+// factors and a power (RT/P0)^n, |n| <= kMaxDeltaNu, whose places a reaction keeps
+// as 16-bit indices (MixState::kcFactors), the power's last.
+constexpr std::size_t kKcSpeciesFactors = 4;
 constexpr int kMaxDeltaNu = 3;
-// The place of the factor 0 in MixState::expG, after the powers.
-constexpr std::size_t kcZeroFactor(std::size_t nsp) { return 2 * nsp + 2 * kMaxDeltaNu + 2; }
+using KcPlaces = std::array<std::uint16_t, kKcSpeciesFactors + 1>;
+// Places in MixState::expG: the factor 1, the factor 0, the powers (n = 0 here),
+// then the species' factors.
+constexpr std::size_t kExpGOne = 0, kExpGZero = 1, kExpGPowers = 2 + kMaxDeltaNu;
+constexpr std::size_t kExpGSpecies = 3 + 2 * kMaxDeltaNu;
 
 // Reaction data beyond the stoichiometry, arranged for the rate loops.
 struct CompiledReaction {
@@ -114,21 +129,23 @@ struct MixState {
     std::vector<std::size_t> threeBodyRxn;   // ThreeBody
     std::vector<std::size_t> falloffRxn;     // Falloff, ChemicallyActivated
     std::vector<std::size_t> troeRxn;        // those of them with the Troe form
+    std::vector<std::size_t> otherFalloffRxn;  // and those with the Lindemann or SRI form
     std::vector<std::size_t> plogRxn, chebRxn, explicitReverseRxn;
     std::vector<std::size_t> stateDependentRxn;  // rate constants that depend on more than T
     std::vector<ArrheniusRef> rateRef;       // Reaction::rate of every reaction
     // Reverse rates from Kc. With integer stoichiometry 1/Kc is a product: the
-    // species' exp(+-g_k/RT) and a power of RT/P0, kKcFactors indices into expG per
+    // species' exp(+-g_k/RT) and a power of RT/P0, their places in expG per
     // reaction; the reactions of kcByExpRxn take it from ln Kc, and those with
     // the factor 0 have no reverse rate from Kc.
     std::vector<std::size_t> kcByExpRxn;
-    std::vector<std::uint32_t> kcFactors;
+    std::vector<KcPlaces> kcFactors;
 
     // NASA7 data of the species with two temperature ranges, arranged for the thermo
-    // loop: per species the common temperature, and per range 16 values: cp/R
-    // a1..a5, h/RT a2/2, a3/3, a4/4, a5/5, a6, s/R a3/2, a4/3, a5/4, a7. The other
-    // species are evaluated from the Mechanism's data.
-    std::vector<std::size_t> nasa7Species, otherThermoSpecies;
+    // loop: per species the common temperature, and per range kNasa7Packed values:
+    // cp/R a1..a5, h/RT a2/2, a3/3, a4/4, a5/5, a6, s/R a3/2, a4/3, a5/4, a7; value j
+    // of range r of species k at [(r kNasa7Packed + j) nsp + k]. The other species
+    // have zeros there and are evaluated from the Mechanism's data.
+    std::vector<std::size_t> otherThermoSpecies;
     std::vector<double> nasa7Mid, nasa7Coeffs;
 
     // --- state: temperature, density and mass fractions define it ---
@@ -144,14 +161,14 @@ struct MixState {
     double kineticsT = -1.0;
     std::vector<double> kfT;      // rate of third-body reactions: k (ThreeBody), k_inf (falloff), k_0 (activated)
     std::vector<double> k2T;      // the other limit of falloff / activated reactions
-    std::vector<double> falloffT; // Troe: log10 Fcent; SRI: a exp(-b/T) + exp(-T/c)
+    std::vector<double> sriBaseT; // SRI: a exp(-b/T) + exp(-T/c)
     std::vector<double> sriScaleT;  // SRI: d T^e
-    std::vector<double> troeExp;  // Troe: the exponents of Fcent's three terms, then their exps
-    // exp(g_k/RT) (nsp), exp(-g_k/RT) (nsp), 1, (RT/P0)^n for n = -kMaxDeltaNu ... kMaxDeltaNu, 0,
-    // as values or as mantissa (expG) times 2^expGExponent
+    std::vector<double> troeExp;  // Troe: the exponents of Fcent's three terms (then Fcent), their exps
+    std::vector<double> troeLogFcent;  // Troe: log10 Fcent, in the order of troeRxn
+    // 1, 0, (RT/P0)^n for n = -kMaxDeltaNu ... kMaxDeltaNu, exp(g_k/RT) (nsp), exp(-g_k/RT) (nsp),
+    // the species' factors as values or as mantissa (expG) times 2^expGExponent
     std::vector<double> expG;
     std::vector<std::int64_t> expGExponent;
-    std::vector<std::size_t> kcFallback;  // scratch: reactions whose 1/Kc comes from ln Kc
     std::vector<double> invKc;    // 1/Kc (concentration units), capped at exp(690);
                                   // 0 where the reverse rate does not come from Kc
     std::vector<double> krT;      // explicit reverse rates
@@ -162,9 +179,10 @@ struct MixState {
     std::uint64_t ratesVersion = 0, directionsVersion = 0;
     std::vector<double> conc;     // nsp concentrations, then the constant 1
     std::vector<double> thirdBody;  // [M] of third-body and falloff reactions
+    std::vector<double> troeState;  // Troe, in the order of troeRxn: Pr, log10 Pr, ln F, F
     // Rate constants; those of elementary reactions are set with the temperature terms.
     std::vector<double> kf, kr;
-    std::vector<double> q;        // net rates of progress, then their negatives
+    std::vector<double> q;        // net rates of progress, then their negatives, then 0
     std::vector<double> qf, qr;   // at directionsVersion
 };
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <limits>
 #include <map>
 #include <memory>
@@ -60,6 +61,32 @@ double concentration(const IdealGasMix& gas, const std::string& species) {
     gas.getConcentrations(c.data());
     return c[gas.speciesIndex(species)];
 }
+
+// H, O2, HO2 and N2 with constant heat capacities, for falloff reactions of
+// H + O2 (+M) <=> HO2 (+M) that the tests append after "reactions:".
+const std::string kHydroperoxylMechanism = R"(
+units: {length: cm, quantity: mol, activation-energy: cal/mol}
+phases:
+- name: gas
+  thermo: ideal-gas
+  elements: [H, O, N]
+  species: [H, O2, HO2, N2]
+  kinetics: gas
+species:
+- name: H
+  composition: {H: 1}
+  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[2.5, 0, 0, 0, 0, 25473.66, -0.446682853]]}
+- name: O2
+  composition: {O: 2}
+  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[3.5, 0, 0, 0, 0, -1063.9, 3.66]]}
+- name: HO2
+  composition: {H: 1, O: 2}
+  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[4.5, 0, 0, 0, 0, 264.0, 3.72]]}
+- name: N2
+  composition: {N: 2}
+  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[3.5, 0, 0, 0, 0, -1020.9, 3.95]]}
+reactions:
+)";
 
 // Chebyshev polynomial T_n(x) = cos(n arccos x), |x| <= 1.
 double chebyshevT(int n, double x) { return std::cos(n * std::acos(x)); }
@@ -215,28 +242,7 @@ TEST(GasKinetics, PressureDependentArrheniusAndChebyshevByHand) {
 TEST(GasKinetics, TroeLimitsWithZeroOrExtremeTemperatures) {
     // T*** = 0 (as in H + O2 (+M) of krnara158) must switch its term off, and the
     // extreme values 1e-30 / 1e30 / 1e10 must underflow cleanly; both give Fcent = 0.5.
-    const std::string path = writeFixture("gas_kinetics_troe.yaml", R"(
-units: {length: cm, quantity: mol, activation-energy: cal/mol}
-phases:
-- name: gas
-  thermo: ideal-gas
-  elements: [H, O, N]
-  species: [H, O2, HO2, N2]
-  kinetics: gas
-species:
-- name: H
-  composition: {H: 1}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[2.5, 0, 0, 0, 0, 25473.66, -0.446682853]]}
-- name: O2
-  composition: {O: 2}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[3.5, 0, 0, 0, 0, -1063.9, 3.66]]}
-- name: HO2
-  composition: {H: 1, O: 2}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[4.5, 0, 0, 0, 0, 264.0, 3.72]]}
-- name: N2
-  composition: {N: 2}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 3500.0], data: [[3.5, 0, 0, 0, 0, -1020.9, 3.95]]}
-reactions:
+    const std::string path = writeFixture("gas_kinetics_troe.yaml", kHydroperoxylMechanism + R"(
 - equation: H + O2 (+M) <=> HO2 (+M)
   type: falloff
   low-P-rate-constant: {A: 6.33e+19, b: -1.4, Ea: 0.0}
@@ -265,6 +271,87 @@ reactions:
         EXPECT_NEAR(kf[1], kB, 1e-10 * kB);
         gas.getNetProductionRates(w.data());
         for (double x : w) EXPECT_TRUE(std::isfinite(x));
+    }
+}
+
+// Every falloff form side by side in one mechanism, so that the Troe reactions (more
+// than one vector's width of them, among reactions of the other forms) are evaluated
+// together: each rate constant against the textbook formula, over temperature and
+// pressure. Lindemann F = 1; Troe (Gilbert, Luther & Troe 1983) with three and four
+// parameters; SRI (Stewart, Larson & Golden, Combust. Flame 75 (1989) 25)
+// F = d (a exp(-b/T) + exp(-T/c))^X T^e, X = 1/(1 + log10^2 Pr).
+TEST(GasKinetics, EveryFalloffFormMatchesItsFormulaAmongOthers) {
+    struct Case {
+        bool activated;           // chemically activated: k = k0 F/(1 + Pr), else kinf Pr/(1 + Pr) F
+        double lowA, lowB, lowEa;   // cm, mol, cal/mol
+        double highA, highB, highEa;
+        std::string form;         // "" Lindemann, "Troe", "SRI"
+        std::vector<double> params;
+        double effN2;             // third-body efficiency of N2 (others 1)
+    };
+    const std::vector<Case> cases = {
+        {false, 6.33e19, -1.4, 0.0, 5.12e12, 0.44, 0.0, "", {}, 1.0},
+        {false, 3.5e16, -0.41, -1116.0, 7.4e13, -0.37, 0.0, "Troe", {0.7346, 94.0, 1756.0, 5182.0}, 0.7},
+        {false, 6.33e19, -1.4, 0.0, 5.12e12, 0.44, 0.0, "Troe", {0.5, 1e-30, 1e30}, 1.0},
+        {false, 2.62e20, -1.76, 0.0, 4.65e12, 0.44, 0.0, "SRI", {0.54, 201.0, 1024.0}, 1.0},
+        {false, 2.6e19, -1.2, 500.0, 1.39e13, 0.2, 300.0, "Troe", {0.783, 74.0, 2941.0, 6964.0}, 1.0},
+        {true, 282.320078, 1.46878, -3270.56495, 5.88e-14, 6.721, -3022.227, "Troe", {1.671, 434.782, 2934.21, 3919.0}, 1.0},
+        {false, 7.0e20, -1.0, 0.0, 4.0e15, -0.5, 100.0, "SRI", {1.1, 700.0, 1234.0, 56.0, 0.7}, 0.4},
+        {false, 1.1e19, -1.0, 0.0, 2.0e13, 0.0, 0.0, "Troe", {0.6, 100.0, 90000.0}, 1.0},
+        {false, 4.0e18, -0.8, 0.0, 8.0e12, 0.1, 0.0, "Troe", {0.45, 1e-30, 1e30, 1.0e10}, 1.0},
+        {false, 9.0e19, -1.5, 200.0, 3.0e12, 0.5, 0.0, "Troe", {0.25, 300.0, 2500.0, 4000.0}, 2.5},
+    };
+    std::string yaml = kHydroperoxylMechanism;
+    const char* troeNames[] = {"A", "T3", "T1", "T2"};
+    const char* sriNames[] = {"A", "B", "C", "D", "E"};
+    for (const Case& c : cases) {
+        std::ostringstream r;
+        r << std::setprecision(17);
+        r << "- equation: " << (c.activated ? "H + HO2 (+M) <=> O2 + 2 H (+M)" : "H + O2 (+M) <=> HO2 (+M)") << "\n"
+          << "  type: " << (c.activated ? "chemically-activated" : "falloff") << "\n"
+          << "  low-P-rate-constant: {A: " << c.lowA << ", b: " << c.lowB << ", Ea: " << c.lowEa << "}\n"
+          << "  high-P-rate-constant: {A: " << c.highA << ", b: " << c.highB << ", Ea: " << c.highEa << "}\n";
+        if (!c.form.empty()) {
+            r << "  " << c.form << ": {";
+            for (std::size_t j = 0; j < c.params.size(); ++j)
+                r << (j ? ", " : "") << (c.form == "Troe" ? troeNames[j] : sriNames[j]) << ": " << c.params[j];
+            r << "}\n";
+        }
+        if (c.effN2 != 1.0) r << "  efficiencies: {N2: " << c.effN2 << "}\n";
+        r << "  duplicate: true\n";
+        yaml += r.str();
+    }
+    IdealGasMix gas(writeFixture("gas_kinetics_falloff_forms.yaml", yaml));
+    ASSERT_EQ(gas.nReactions(), cases.size());
+    std::vector<double> kf(cases.size());
+    const double XN2 = 0.65;
+    for (const double T : {300.0, 700.0, 1200.0, 2000.0, 3000.0}) {
+        for (const double P : {0.01 * OneAtm, OneAtm, 20.0 * OneAtm, 1000.0 * OneAtm}) {
+            SCOPED_TRACE("T " + std::to_string(T) + " P " + std::to_string(P));
+            gas.setState_TPX(T, P, "H:0.1, O2:0.2, HO2:0.05, N2:0.65");
+            gas.getFwdRateConstants(kf.data());
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                const Case& c = cases[i];
+                // SI kmol: k0 of order 3 (2 when activated), kinf one order less.
+                const double k0 = arrhenius(c.lowA * (c.activated ? 1e-3 : 1e-6), c.lowB, c.lowEa * kCalPerMol, T);
+                const double kinf = arrhenius(c.highA * (c.activated ? 1.0 : 1e-3), c.highB, c.highEa * kCalPerMol, T);
+                const double M = P / (GasConstant * T) * (1.0 - XN2 + c.effN2 * XN2);
+                const double Pr = k0 * M / kinf;
+                double F = 1.0;
+                const auto& p = c.params;
+                if (c.form == "Troe") {
+                    const double Fcent = (1 - p[0]) * std::exp(-T / p[1]) + p[0] * std::exp(-T / p[2]) +
+                                         (p.size() > 3 ? std::exp(-p[3] / T) : 0.0);
+                    F = troeF(Pr, Fcent);
+                } else if (c.form == "SRI") {
+                    const double X = 1.0 / (1.0 + std::pow(std::log10(Pr), 2));
+                    F = std::pow(p[0] * std::exp(-p[1] / T) + std::exp(-T / p[2]), X) *
+                        (p.size() > 3 ? p[3] * std::pow(T, p[4]) : 1.0);
+                }
+                const double expected = c.activated ? k0 / (1 + Pr) * F : kinf * Pr / (1 + Pr) * F;
+                EXPECT_NEAR(kf[i], expected, 1e-12 * expected) << "reaction " << i << " " << c.form;
+            }
+        }
     }
 }
 
