@@ -147,8 +147,10 @@ TEST_F(WellMixedExample, PropaneDistilsOutAndTheSurfaceHeatsUp) {
 // rate approaches that of a pure n-heptane droplet burning in the same gas (same
 // radius, 10 atm, air at 1100 K), taken over the same late part of the life,
 // (D/D0)^2 from 0.6 to 0.15. Both droplets burn out before the final time: the pure one
-// down to a radius of 1e-7 m, the mixture until its liquid is down to the residue of
-// its used-up propane, a 1e-3 of (D/D0)^2 at the most.
+// down to a radius of 1e-7 m, the mixture until its used-up propane (under 1e-6 of the
+// liquid's mass when it was used up) is a hundredth of what is left. That leaves at
+// most 1e-4 of the starting mass, a few 1e-3 of (D/D0)^2 with the hot liquid's lower
+// density.
 TEST(WellMixedDroplet, LateBurningRateApproachesPureHeptane) {
     const ExampleRun mixture(kExample, "dropletNonIdeal", input({{"finalTime", "2e-2"}}));
     const ExampleRun heptane(kExample, "dropletNonIdeal",
@@ -158,7 +160,9 @@ TEST(WellMixedDroplet, LateBurningRateApproachesPureHeptane) {
     const auto mixtureRows = history(mixture.dir), heptaneRows = history(heptane.dir);
     EXPECT_LT(heptaneRows.back()[kRd], 1e-7);
     EXPECT_LT(heptaneRows.back()[kT], 2e-2);
-    EXPECT_LT(mixtureRows.back()[kRatio], 1e-3);
+    const std::vector<double>& last = mixtureRows.back();
+    EXPECT_GT(last[kMPropane] / (last[kMPropane] + last[kMHeptane]), 1e-2);
+    EXPECT_LT(last[kRatio], 3e-3);
     EXPECT_LT(mixtureRows.back()[kT], 2e-2);
     EXPECT_NE(mixture.console.find("Propane of the droplet is used up at t ="), std::string::npos);
     EXPECT_NE(mixture.console.find("The droplet is gone at t ="), std::string::npos);
