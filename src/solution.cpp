@@ -107,13 +107,6 @@ void freeJacobianWorkers(JacobianWorkers* jacobian) {
 
 namespace {
 
-// The mixture-averaged models keep a diffusion coefficient per species, which the
-// perturbed residuals can freeze; the multicomponent ones are evaluated in full.
-bool hasMixtureDiffusion(const gaschem::Transport* trans) {
-    const std::string model = trans->transportModel();
-    return model != "Multi" && model != "CK_Multi";
-}
-
 // The workers' records: the run record with each worker's gas and transport.
 void prepareWorkers(JacobianWorkers* jacobian, const UserDataTag* data) {
     for (JacobianWorkers::Worker& w : jacobian->workers) {
@@ -180,8 +173,10 @@ int fillJacobian(JacobianWorkers* jacobian, const UserDataTag* data, realtype t,
     // not cleared first (the integrator has done that already).
     prepareWorkers(jacobian, data);
     // The base residual, its gas evaluations kept for the groups and shared among the
-    // threads.
-    jacobian->base.size(npts, data->nsp, hasMixtureDiffusion(data->trans));
+    // threads. With a mixture-averaged model they include the diffusion coefficient of
+    // every species, which the perturbed residuals freeze; the multicomponent models
+    // are evaluated in full.
+    jacobian->base.size(npts, data->nsp, data->trans->hasMixDiffCoeffs());
     if (recordGasOnThreads(jacobian, y0, jacobian->base) != 0) return 1;
     const int baseFlag = residueReusing(t, y, yp, jacobian->baseResidual, &jacobian->workers.front().data,
                                         GasReuse::all(&jacobian->base));

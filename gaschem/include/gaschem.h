@@ -166,6 +166,9 @@ public:
     // cheap Newton matrix). The multicomponent model raises GasError.
     virtual void getFluxesFromMixDiffCoeffs(const double* dmix, std::size_t ndim, std::size_t ldx,
                                             const double* gradX, std::size_t ldf, double* fluxes) = 0;
+    // Whether the model's diffusion goes by mixture diffusion coefficients (the
+    // mixture-averaged and unity-Lewis models: getFluxesFromMixDiffCoeffs applies).
+    virtual bool hasMixDiffCoeffs() const = 0;
 };
 
 // model: "Mix"/"mixture-averaged", "Multi"/"multicomponent",

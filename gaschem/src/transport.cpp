@@ -85,6 +85,7 @@ public:
     GasTransport(const ModelName& name, IdealGasMix* gas);
 
     std::string transportModel() const override { return name_; }
+    bool hasMixDiffCoeffs() const override { return model_ != Model::Multi; }
     double viscosity() override;
     double thermalConductivity() override;
     void getMixDiffCoeffs(double* d) override;

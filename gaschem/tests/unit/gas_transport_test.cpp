@@ -411,6 +411,10 @@ TEST(GasTransport, ModelNamesAndErrors) {
     EXPECT_EQ(makeTransport("multicomponent-CK", gas)->transportModel(), "CK_Multi");
     // An empty name takes the phase's own "transport: mixture-averaged".
     EXPECT_EQ(makeTransport("", gas)->transportModel(), "Mix");
+    for (const char* model : {"Mix", "CK_Mix", "UnityLewis"})
+        EXPECT_TRUE(makeTransport(model, gas)->hasMixDiffCoeffs()) << model;
+    for (const char* model : {"Multi", "CK_Multi"})
+        EXPECT_FALSE(makeTransport(model, gas)->hasMixDiffCoeffs()) << model;
     try {
         makeTransport("Multicomponent", gas);
         FAIL() << "unknown model accepted";
