@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <new>
 #include <thread>
 #include <vector>
@@ -26,9 +26,7 @@ struct BlockTridiagonal {
     double* block(size_t rowPoint, int offset) {
         return blocks.data() + (3 * rowPoint + size_t(offset + 1)) * blockLength();
     }
-    double* lower(size_t i) { return block(i, -1); }
     double* diagonal(size_t i) { return block(i, 0); }
-    double* upper(size_t i) { return block(i, 1); }
 };
 
 BlockTridiagonal* matrixOf(SUNMatrix A) { return static_cast<BlockTridiagonal*>(A->content); }
